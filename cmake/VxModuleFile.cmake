@@ -1,0 +1,41 @@
+# vx_module_file(<target> NAME <file name> SUFFIX <.sem|.dll>
+#                SDK <audio|gui ...> SOURCES <files...> [DEFINITIONS <defs...>]
+#                [LIBRARIES <libs...>])
+# Builds one module file: the given sources with the SDK layer compiled in,
+# exporting only MP_GetFactory (and DllMain on Windows).
+function(vx_module_file target)
+  cmake_parse_arguments(ARG "" "NAME;SUFFIX" "SDK;SOURCES;DEFINITIONS;LIBRARIES" ${ARGN})
+  set(sdk_sources ${VX_SDK_CORE_SOURCES})
+  foreach(part IN LISTS ARG_SDK)
+    string(TOUPPER ${part} part_upper)
+    list(APPEND sdk_sources ${VX_SDK_${part_upper}_SOURCES})
+  endforeach()
+  add_library(${target} MODULE ${ARG_SOURCES} ${sdk_sources})
+  target_include_directories(${target} PRIVATE ${VX_SDK_INCLUDE_DIR})
+  target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${ARG_NAME}
+    SUFFIX ${ARG_SUFFIX}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${VX_MODULE_DIR}
+    RUNTIME_OUTPUT_DIRECTORY ${VX_MODULE_DIR})
+  if(NOT WIN32)
+    target_link_options(${target} PRIVATE -Wl,-z,defs)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VX_MODULE_TARGETS ${target})
+endfunction()
+
+# Keeps only the listed sources that exist, in the listed order (the order
+# of static registration is the link order).
+function(vx_existing_sources out_var)
+  set(result)
+  foreach(name IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+      list(APPEND result ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+    endif()
+  endforeach()
+  set(${out_var} ${result} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,98 @@
+// vxhost: loads a module file as a host would and drives one of its modules.
+#include "vxhost.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace vxhost {
+
+float parseFloat(const std::string& text, const std::string& what)
+{
+    if (text.empty())
+        throw UsageError("malformed number for " + what + ": ''");
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0')
+        throw UsageError("malformed number for " + what + ": '" + text + "'");
+    return value;
+}
+
+long parseLong(const std::string& text, const std::string& what)
+{
+    if (text.empty())
+        throw UsageError("malformed integer for " + what + ": ''");
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || errno == ERANGE)
+        throw UsageError("malformed integer for " + what + ": '" + text + "'");
+    return value;
+}
+
+int32_t parseInt32(const std::string& text, const std::string& what)
+{
+    const long value = parseLong(text, what);
+    if (value < INT32_MIN || value > INT32_MAX)
+        throw UsageError("integer out of range for " + what + ": '" + text + "'");
+    return static_cast<int32_t>(value);
+}
+
+} // namespace vxhost
+
+namespace {
+
+const char* const helpText =
+    "usage: vxhost COMMAND FILE ...\n"
+    "\n"
+    "  vxhost list FILE\n"
+    "      One line per registered module: SUBTYPE<TAB>ID<TAB>PINS, where PINS lists\n"
+    "      INDEX:CODE per pin, with :in or :out for audio pins (0:5:in 1:5:in 2:5:out).\n"
+    "\n"
+    "  vxhost audio FILE ID [options]\n"
+    "      Runs one audio-side module and prints a CSV: frame,pinN,... for every\n"
+    "      audio output, one row per frame, values as %.9g.\n"
+    "      --rate HZ             sample rate (default 44100)\n"
+    "      --block N             host block length (default 64)\n"
+    "      --frames N            frames to run (default one block)\n"
+    "      --fill V              fill every output buffer with V before each block\n"
+    "                            that runs (default 0)\n"
+    "      --no-startup          do not call startUp (called once by default)\n"
+    "      --set PIN=VALUE       control value at frame 0 (bools 0/1)\n"
+    "      --event FRAME:PIN=VALUE  control value at an absolute frame\n"
+    "      --in PIN=SOURCE       audio input: a number (constant, not streaming),\n"
+    "                            stream:V, sine:HZ[:AMP], or @FILE (numbers from a\n"
+    "                            text file, streaming; 0 beyond its end)\n"
+    "      --trace               what the module tells the host, on standard error\n"
+    "\n"
+    "Bad arguments exit with status 2 and a one-line error.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        std::fputs(helpText, args.empty() ? stderr : stdout);
+        return args.empty() ? 2 : 0;
+    }
+    const std::string command = args[0];
+    args.erase(args.begin());
+    try {
+        if (command == "list")
+            return vxhost::runList(args);
+        if (command == "audio")
+            return vxhost::runAudio(args);
+        throw vxhost::UsageError("unknown command '" + command + "' (see vxhost --help)");
+    } catch (const vxhost::UsageError& e) {
+        std::fprintf(stderr, "vxhost: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vxhost: %s\n", e.what());
+        return 2;
+    }
+}

@@ -1,0 +1,288 @@
+#include "mp_audio.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+float AudioInPin::sampleAt(int32_t frame) const
+{
+    if (samples == nullptr)
+        return 0.0f;
+    const int32_t at = frame < 0 ? (owner != nullptr ? owner->blockOffset() : 0) : frame;
+    return samples[at];
+}
+
+void AudioOutPin::declareStreaming(bool streaming, int32_t frame)
+{
+    isStreaming = streaming;
+    if (owner != nullptr)
+        owner->outputDeclared(*this, streaming, frame);
+}
+
+MpPluginBase::~MpPluginBase()
+{
+    // Pins are members of the module and are taken down with it; the map
+    // only refers to them.
+    pins.clear();
+    if (host != nullptr)
+        host->dropReference();
+}
+
+int32_t MpPluginBase::findInterface(const gmpi::MpGuid& iid, void** returnInterface)
+{
+    if (returnInterface == nullptr)
+        return gmpi::MP_FAIL;
+    *returnInterface = nullptr;
+    if (iid == gmpi::MP_IID_UNKNOWN || iid == gmpi::MP_IID_PLUGIN)
+        *returnInterface = static_cast<gmpi::IMpPlugin*>(this);
+    else if (iid == gmpi::MP_IID_PLUGIN2)
+        *returnInterface = static_cast<gmpi::IMpPlugin2*>(this);
+    else if (iid == MP_IID_OLD_SCHOOL_INIT)
+        *returnInterface = static_cast<IoldSchoolInitialisation*>(this);
+    else if (iid == MP_IID_PIN_INTROSPECTION)
+        *returnInterface = static_cast<IMpPinIntrospection*>(this);
+    else
+        return gmpi::MP_NOSUPPORT;
+    holdReference();
+    return gmpi::MP_OK;
+}
+
+int32_t MpPluginBase::holdReference()
+{
+    return ++refCount;
+}
+
+int32_t MpPluginBase::dropReference()
+{
+    const int32_t remaining = --refCount;
+    if (remaining == 0)
+        delete this;
+    return remaining;
+}
+
+int32_t MpPluginBase::startUp()
+{
+    return gmpi::MP_OK;
+}
+
+int32_t MpPluginBase::bindHost(gmpi::IMpUnknown* hostUnknown)
+{
+    if (hostUnknown == nullptr)
+        return gmpi::MP_NOSUPPORT;
+    void* audioHost = nullptr;
+    if (hostUnknown->findInterface(gmpi::MP_IID_AUDIO_HOST, &audioHost) != gmpi::MP_OK || audioHost == nullptr)
+        return gmpi::MP_NOSUPPORT;
+    if (host != nullptr)
+        host->dropReference();
+    host = static_cast<gmpi::IAudioHost*>(audioHost);
+    blockLength = hostBlockLength();
+    sleepCountdown = blockLength;
+    return gmpi::MP_OK;
+}
+
+float MpPluginBase::hostSampleRate()
+{
+    float rate = 0.0f;
+    if (host != nullptr)
+        host->querySampleRate(&rate);
+    return rate;
+}
+
+int32_t MpPluginBase::hostBlockLength()
+{
+    int32_t length = 0;
+    if (host != nullptr)
+        host->queryBlockLength(&length);
+    return length;
+}
+
+int32_t MpPluginBase::auxiliaryCall(int32_t, int32_t, const void*)
+{
+    return gmpi::MP_NOSUPPORT;
+}
+
+void MpPluginBase::routeMidiFromPin(int32_t, int32_t, const uint8_t*) {}
+
+void MpPluginBase::onMidiBytes(int32_t, int32_t, const uint8_t*) {}
+
+void MpPluginBase::announceAllOutputs()
+{
+    for (auto& [index, pin] : pins) {
+        if (pin->isAudio() && pin->direction() == gmpi::MP_OUT)
+            static_cast<AudioOutPin*>(pin)->declareStreaming(true, -1);
+    }
+}
+
+void MpPluginBase::registerPin(int32_t index, MpPinBase& pin)
+{
+    if (index < 0 || !pins.emplace(index, &pin).second)
+        throw std::invalid_argument("pin index taken");
+    pin.pinIndex = index;
+    pin.owner = this;
+    updateBuffersReady();
+}
+
+void MpPluginBase::registerPin(MpPinBase& pin)
+{
+    registerPin(pins.empty() ? 0 : pins.rbegin()->first + 1, pin);
+}
+
+int32_t MpPluginBase::pinCount()
+{
+    return static_cast<int32_t>(pins.size());
+}
+
+int32_t MpPluginBase::describePin(int32_t n, int32_t* returnIndex, int32_t* returnDataType, int32_t* returnDirection)
+{
+    if (n < 0 || static_cast<size_t>(n) >= pins.size())
+        return gmpi::MP_FAIL;
+    auto it = std::next(pins.begin(), n);
+    if (returnIndex != nullptr)
+        *returnIndex = it->first;
+    if (returnDataType != nullptr)
+        *returnDataType = it->second->dataType();
+    if (returnDirection != nullptr)
+        *returnDirection = it->second->direction();
+    return gmpi::MP_OK;
+}
+
+int32_t MpPluginBase::attachBuffer(int32_t pinIndex, float* buffer)
+{
+    auto it = pins.find(pinIndex);
+    if (it == pins.end() || !it->second->isAudio())
+        return gmpi::MP_FAIL;
+    static_cast<AudioPinBase*>(it->second)->samples = buffer;
+    updateBuffersReady();
+    return gmpi::MP_OK;
+}
+
+void MpPluginBase::updateBuffersReady()
+{
+    buffersReady = std::all_of(pins.begin(), pins.end(), [](const auto& entry) {
+        return !entry.second->isAudio() || static_cast<AudioPinBase*>(entry.second)->samples != nullptr;
+    });
+}
+
+void MpPluginBase::outputDeclared(const AudioOutPin& pin, bool streaming, int32_t frame)
+{
+    if (!streaming) {
+        // A static output: the module may sleep once the countdown is spent.
+        sleepCountdown = blockLength;
+        sleepDue = false;
+    }
+    if (host != nullptr)
+        host->acceptPinStreaming(pin.index(), frame < 0 ? currentOffset : frame, streaming);
+}
+
+bool MpPluginBase::sleepPossible() const
+{
+    if (sleepMode != gmpi::SLEEP_AUTO)
+        return sleepMode == gmpi::SLEEP_ENABLE;
+    return std::none_of(pins.begin(), pins.end(), [](const auto& entry) {
+        return entry.second->isAudio() && static_cast<AudioPinBase*>(entry.second)->streaming();
+    });
+}
+
+// Runs the chosen routine while sleep is possible, for at most the
+// remaining countdown; once it is spent the rest of the block stays unwritten.
+void MpPluginBase::sleepCheckRoutine(int32_t offset, int32_t frames)
+{
+    const int32_t run = std::min(frames, std::max(sleepCountdown, 0));
+    if (run > 0)
+        runChosenRoutine(offset, run);
+    sleepCountdown -= run;
+    if (sleepCountdown <= 0)
+        sleepDue = true;
+}
+
+void MpPluginBase::runUntil(int32_t frame)
+{
+    if (frame <= currentOffset)
+        return;
+    const int32_t frames = frame - currentOffset;
+    if (buffersReady && !sleepDue) {
+        if (sleepPossible())
+            sleepCheckRoutine(currentOffset, frames);
+        else
+            runChosenRoutine(currentOffset, frames);
+    }
+    currentOffset = frame;
+}
+
+bool MpPluginBase::takeEvent(const gmpi::MpEvent& event)
+{
+    if (event.eventType == gmpi::EVENT_ANNOUNCE_OUTPUTS) {
+        announceAllOutputs();
+        return false;
+    }
+    auto it = pins.find(event.pinIndex);
+    if (it == pins.end())
+        return false;
+    MpPinBase& pin = *it->second;
+    switch (event.eventType) {
+    case gmpi::EVENT_PIN_SET: {
+        const uint8_t* data = event.extraData;
+        if (data == nullptr) {
+            if (event.byteCount < 0 || event.byteCount > static_cast<int32_t>(sizeof(event.inlineData)))
+                return false;
+            data = event.inlineData;
+        }
+        return pin.takeValue(event.byteCount, data);
+    }
+    case gmpi::EVENT_PIN_STREAMING_START:
+        return pin.takeStreaming(true);
+    case gmpi::EVENT_PIN_STREAMING_STOP:
+        return pin.takeStreaming(false);
+    default:
+        return false; // 103 and unknown types: no pin interprets them
+    }
+}
+
+void MpPluginBase::runBlock(int32_t sampleFrames, const gmpi::MpEvent* events)
+{
+    const int32_t frames = std::max(sampleFrames, 0);
+    if (asleep) {
+        // The host runs a sleeping module again only to wake it.
+        asleep = false;
+        sleepCountdown = blockLength;
+    }
+    sleepDue = false;
+    currentOffset = 0;
+
+    const gmpi::MpEvent* event = events;
+    while (event != nullptr) {
+        // Events are in time order; one out of range is taken at the nearest
+        // frame still ahead within the block.
+        const int32_t lastFrame = std::max(frames - 1, 0);
+        const int32_t time = std::clamp(event->timeDelta, currentOffset, std::max(lastFrame, currentOffset));
+        runUntil(time);
+
+        bool pinsTookEvents = false;
+        while (event != nullptr && std::clamp(event->timeDelta, currentOffset, std::max(lastFrame, currentOffset)) == time) {
+            pinsTookEvents |= takeEvent(*event);
+            event = event->next;
+        }
+        if (pinsTookEvents)
+            onPinsChanged();
+        for (auto& entry : pins)
+            entry.second->clearEventFlags();
+        if (sleepDue && !sleepPossible())
+            sleepDue = false;
+    }
+    runUntil(frames);
+
+    if (sleepDue && host != nullptr) {
+        asleep = true;
+        host->putToSleep();
+    }
+    sleepDue = false;
+}
+
+void MpBase::runChosenRoutine(int32_t offset, int32_t frames)
+{
+    (this->*chosen)(offset, frames);
+}
+
+void MpBase2::runChosenRoutine(int32_t /*offset: read through blockOffset()*/, int32_t frames)
+{
+    (this->*chosen)(frames);
+}

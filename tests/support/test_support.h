@@ -1,0 +1,45 @@
+// Shared helpers of the test executables.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vxtest {
+
+// Path of a built module file, e.g. modulePath("VX-DSP-SDK3.sem").
+std::string modulePath(const std::string& fileName);
+
+inline uint32_t bitsOf(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+inline float fromBits(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+struct CommandResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs vxhost with the given arguments (no shell involved).
+CommandResult runVxhost(const std::vector<std::string>& args);
+
+// Splits text into lines (without the line ends).
+std::vector<std::string> lines(const std::string& text);
+
+} // namespace vxtest
+
+// Compares two floats bit for bit, printing both values on failure.
+#define EXPECT_FLOAT_BITS(expected, actual)                                                   \
+    EXPECT_EQ(::vxtest::bitsOf(static_cast<float>(expected)), ::vxtest::bitsOf(actual))      \
+        << "expected " << static_cast<float>(expected) << " got " << (actual)
