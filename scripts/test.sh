@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs the test suite.
+# Builds everything and runs the test suite, then the same suite under the
+# sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+scripts/test-sanitizers.sh
