@@ -187,16 +187,19 @@ bool MpPluginBase::sleepPossible() const
 void MpPluginBase::sleepCheckRoutine(int32_t offset, int32_t frames)
 {
     const int32_t run = std::min(frames, std::max(sleepCountdown, 0));
-    if (run > 0)
+    if (sleepCountdown > 0)
         runChosenRoutine(offset, run);
     sleepCountdown -= run;
     if (sleepCountdown <= 0)
         sleepDue = true;
 }
 
+// Runs the routine from the current offset up to a frame. The routine is
+// called also for an empty stretch (an event at the block start, a block of
+// no frames): routines that count their calls see every one.
 void MpPluginBase::runUntil(int32_t frame)
 {
-    if (frame <= currentOffset)
+    if (frame < currentOffset)
         return;
     const int32_t frames = frame - currentOffset;
     if (buffersReady && !sleepDue) {

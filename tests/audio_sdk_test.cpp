@@ -152,6 +152,19 @@ TEST_F(AudioSdkTest, RoutineRunsPiecewiseBetweenEventTimes)
     EXPECT_EQ(writtenFrames(), blockLength - 3);
 }
 
+TEST_F(AudioSdkTest, RoutineIsCalledForEmptyStretchesToo)
+{
+    module->sleepPolicy = 0;
+    run({intValue(0, 0, 1)});
+    module->calls.clear();
+    run({intValue(0, 0, 2)}); // up to the event at frame 0, then the rest
+    run({}, 0);               // a block of no frames
+    ASSERT_EQ(module->calls.size(), 3u);
+    EXPECT_EQ(module->calls[0].frames, 0);
+    EXPECT_EQ(module->calls[1].frames, blockLength);
+    EXPECT_EQ(module->calls[2].frames, 0);
+}
+
 TEST_F(AudioSdkTest, ChangedHoldsOnlyAtTheEventTimeOfTheValue)
 {
     module->sleepPolicy = 0;
