@@ -79,4 +79,20 @@ int32_t ModuleFile::subtypeOf(const std::u16string& id) const
     }
 }
 
+std::vector<std::pair<int32_t, std::u16string>> ModuleFile::registrations() const
+{
+    std::vector<std::pair<int32_t, std::u16string>> result;
+    auto order = query<IMpRegistrationOrder>(factoryFace, MP_IID_REGISTRATION_ORDER);
+    if (!order)
+        return result;
+    for (int32_t n = 0;; ++n) {
+        int32_t subtype = 0;
+        const char16_t* id = nullptr;
+        if (order->describeRegistration(n, &subtype, &id) != gmpi::MP_OK || id == nullptr)
+            break;
+        result.emplace_back(subtype, id);
+    }
+    return result;
+}
+
 } // namespace vxhost

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vxhost {
@@ -45,6 +46,9 @@ public:
     std::vector<ModuleEntry> modules() const;
     // Subtype under which an ID is registered, -1 when absent.
     int32_t subtypeOf(const std::u16string& id) const;
+    // (subtype, ID) of every registration in the order the file made them
+    // while it loaded; empty when its factory cannot tell.
+    std::vector<std::pair<int32_t, std::u16string>> registrations() const;
 
 private:
     std::unique_ptr<SharedLibrary> library;

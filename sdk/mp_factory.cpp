@@ -25,7 +25,7 @@ MP_EXPORT int32_t MP_GetFactory(void** returnInterface)
         return gmpi::MP_FAIL;
     MpFactory* factory = theFactory();
     factory->holdReference();
-    *returnInterface = static_cast<gmpi::IMpUnknown*>(factory);
+    *returnInterface = static_cast<gmpi::IMpUnknown*>(static_cast<gmpi::IMpFactory2*>(factory));
     return gmpi::MP_OK;
 }
 
@@ -50,6 +50,11 @@ int32_t MpFactory::findInterface(const gmpi::MpGuid& iid, void** returnInterface
     *returnInterface = nullptr;
     if (iid == gmpi::MP_IID_UNKNOWN || iid == gmpi::MP_IID_FACTORY || iid == gmpi::MP_IID_FACTORY2) {
         *returnInterface = static_cast<gmpi::IMpFactory2*>(this);
+        holdReference();
+        return gmpi::MP_OK;
+    }
+    if (iid == MP_IID_REGISTRATION_ORDER) {
+        *returnInterface = static_cast<IMpRegistrationOrder*>(this);
         holdReference();
         return gmpi::MP_OK;
     }
@@ -132,4 +137,18 @@ int32_t MpFactory::describeModule(int32_t index, int32_t* returnSubtype, const c
     if (returnId != nullptr)
         *returnId = it->first.second.c_str();
     return gmpi::MP_OK;
+}
+
+int32_t MpFactory::describeRegistration(int32_t n, int32_t* returnSubtype, const char16_t** returnId)
+{
+    for (const auto& [key, entry] : registry) {
+        if (entry.order != n)
+            continue;
+        if (returnSubtype != nullptr)
+            *returnSubtype = key.first;
+        if (returnId != nullptr)
+            *returnId = key.second.c_str();
+        return gmpi::MP_OK;
+    }
+    return gmpi::MP_NOSUPPORT;
 }

@@ -11,7 +11,7 @@
 
 using MpCreateFunc = gmpi::IMpUnknown* (*)();
 
-class MpFactory final : public gmpi::IMpFactory2 {
+class MpFactory final : public gmpi::IMpFactory2, public IMpRegistrationOrder {
 public:
     // gmpi::IMpUnknown
     int32_t findInterface(const gmpi::MpGuid& iid, void** returnInterface) override;
@@ -23,6 +23,9 @@ public:
     int32_t describeSdk(int32_t* returnVersion) override;
     int32_t makeUnboundInstance(const char16_t* moduleId, int32_t subtype, void** returnInterface) override;
     int32_t describeModule(int32_t index, int32_t* returnSubtype, const char16_t** returnId) override;
+
+    // IMpRegistrationOrder
+    int32_t describeRegistration(int32_t n, int32_t* returnSubtype, const char16_t** returnId) override;
 
     // Enters a creator; a key that is already present stays unchanged.
     // Returns true when the key was added.

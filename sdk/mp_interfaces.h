@@ -246,3 +246,15 @@ public:
 };
 
 inline constexpr gmpi::MpGuid MP_IID_PIN_INTROSPECTION = {0xA1B2C3D4, 0x0002, 0x4E00, {0x8A, 0x11, 0x56, 0x58, 0x44, 0x53, 0x50, 0x02}};
+
+// Registration order introspection (our own extension, served by the
+// factory): lets a host see the order in which the file's static
+// initialisers registered its modules (describeModule lists them by key).
+class IMpRegistrationOrder : public gmpi::IMpUnknown {
+public:
+    // The n-th registration that took effect (0 = first): its subtype and
+    // module ID; -2 past the last one.
+    virtual int32_t describeRegistration(int32_t n, int32_t* returnSubtype, const char16_t** returnId) = 0;
+};
+
+inline constexpr gmpi::MpGuid MP_IID_REGISTRATION_ORDER = {0xA1B2C3D4, 0x0003, 0x4E00, {0x8A, 0x11, 0x56, 0x58, 0x44, 0x53, 0x50, 0x03}};
