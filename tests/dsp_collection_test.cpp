@@ -36,6 +36,8 @@ const std::vector<TableRow> moduleTable = {
     {u"VX-WaveShaper2SDK3", 3},
 };
 
+std::ostream& operator<<(std::ostream& os, const TableRow& row) { return os << vxhost::utf16ToUtf8(row.id); }
+
 // The biquad lands separately; until it does, its row is skipped.
 const std::u16string biquadId = u"VX-BiQuadSDK3";
 
