@@ -69,6 +69,21 @@ const char* const helpText =
     "                            text file, streaming; 0 beyond its end)\n"
     "      --trace               what the module tells the host, on standard error\n"
     "\n"
+    "  vxhost gui FILE ID [--no-startup] STEP...\n"
+    "      Creates one GUI-side module, calls startUp (unless --no-startup), runs\n"
+    "      the steps in order and prints every value the module sends as PIN=VALUE\n"
+    "      (floats %.9g, ints decimal, bools the byte's value, text \"UTF-8\" with\n"
+    "      \\\", \\\\ and \\uXXXX escapes, blobs hex:..., raw:... when the byte count\n"
+    "      does not fit the type) and each redraw request as 'redraw'. A result\n"
+    "      code other than 0 is printed as 'result CODE' on standard error.\n"
+    "      PIN=VALUE             store the value, then notify the pin\n"
+    "      store:PIN=VALUE       store only\n"
+    "      notify:PIN            notify only\n"
+    "      VALUE by the pin's type: a number (float, int; nan, inf, -0 accepted),\n"
+    "      0/1, byte:N or int:N (bool), UTF-8 text, hex:... (blob); raw:HEX sends\n"
+    "      exactly those bytes. A pin the module lacks takes the type of its\n"
+    "      highest pin.\n"
+    "\n"
     "Bad arguments exit with status 2 and a one-line error.\n";
 
 } // namespace
@@ -87,6 +102,8 @@ int main(int argc, char** argv)
             return vxhost::runList(args);
         if (command == "audio")
             return vxhost::runAudio(args);
+        if (command == "gui")
+            return vxhost::runGui(args);
         throw vxhost::UsageError("unknown command '" + command + "' (see vxhost --help)");
     } catch (const vxhost::UsageError& e) {
         std::fprintf(stderr, "vxhost: %s\n", e.what());

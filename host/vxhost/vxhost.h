@@ -14,6 +14,7 @@ struct UsageError : std::runtime_error {
 
 int runList(const std::vector<std::string>& args);
 int runAudio(const std::vector<std::string>& args);
+int runGui(const std::vector<std::string>& args);
 
 // Strict number parsing shared by the subcommands (whole text must parse).
 float parseFloat(const std::string& text, const std::string& what);

@@ -1,0 +1,272 @@
+#include "gui_host.h"
+#include "module_file.h"
+#include "text.h"
+#include "vxhost.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace vxhost {
+namespace {
+
+struct Step {
+    enum Kind { Set, Store, Notify } kind;
+    int32_t pin;
+    std::string valueText;
+    std::vector<uint8_t> bytes; // typed once the pin layout is known
+};
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::vector<uint8_t> parseHex(const std::string& digits, const std::string& what)
+{
+    if (digits.size() % 2 != 0)
+        throw UsageError("odd number of hex digits for " + what + ": '" + digits + "'");
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        const int high = hexDigit(digits[i]);
+        const int low = hexDigit(digits[i + 1]);
+        if (high < 0 || low < 0)
+            throw UsageError("malformed hex bytes for " + what + ": '" + digits + "'");
+        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+    }
+    return bytes;
+}
+
+std::string hexOf(const std::vector<uint8_t>& bytes)
+{
+    std::string out;
+    char digits[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", b);
+        out += digits;
+    }
+    return out;
+}
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+template <typename T>
+std::vector<uint8_t> bytesOf(const T& value)
+{
+    std::vector<uint8_t> bytes(sizeof(T));
+    std::memcpy(bytes.data(), &value, sizeof(T));
+    return bytes;
+}
+
+// VALUE typed by the pin's data type; raw:HEX whatever the type.
+std::vector<uint8_t> parseValue(const std::string& text, int32_t dataType, const std::string& what)
+{
+    if (startsWith(text, "raw:"))
+        return parseHex(text.substr(4), what);
+    switch (dataType) {
+    case gmpi::MP_FLOAT:
+        return bytesOf(parseFloat(text, what));
+    case gmpi::MP_INT:
+        return bytesOf(parseInt32(text, what));
+    case gmpi::MP_BOOL:
+        if (text == "0" || text == "1")
+            return {static_cast<uint8_t>(text == "1" ? 1 : 0)};
+        if (startsWith(text, "byte:")) {
+            const int32_t byte = parseInt32(text.substr(5), what);
+            if (byte < 0 || byte > 255)
+                throw UsageError("byte value out of range for " + what + ": '" + text + "'");
+            return {static_cast<uint8_t>(byte)};
+        }
+        if (startsWith(text, "int:"))
+            return bytesOf(parseInt32(text.substr(4), what));
+        throw UsageError("bool value for " + what + " must be 0, 1, byte:N or int:N, not '" + text + "'");
+    case gmpi::MP_TEXT: {
+        const std::u16string units = utf8ToUtf16(text);
+        std::vector<uint8_t> bytes(units.size() * 2);
+        if (!units.empty())
+            std::memcpy(bytes.data(), units.data(), bytes.size());
+        return bytes;
+    }
+    case gmpi::MP_BLOB:
+        if (!startsWith(text, "hex:"))
+            throw UsageError("blob value for " + what + " must be hex:... or raw:..., not '" + text + "'");
+        return parseHex(text.substr(4), what);
+    default:
+        throw UsageError("no type known for " + what + ": give the value as raw:HEX");
+    }
+}
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Text in double quotes, UTF-8, with \" \\ and \uXXXX for what does not print
+// (control characters, unpaired surrogates, U+FFFE and U+FFFF).
+std::string quoteText(const std::u16string& text)
+{
+    std::string out = "\"";
+    char escape[8];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            appendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (unit == u'"') {
+            out += "\\\"";
+        } else if (unit == u'\\') {
+            out += "\\\\";
+        } else if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || (unit >= 0xD800 && unit <= 0xDFFF) || unit >= 0xFFFE) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
+            out += escape;
+        } else {
+            appendUtf8(out, unit);
+        }
+    }
+    return out + "\"";
+}
+
+// A value the module sent, in its pin's type; raw:HEX when the byte count
+// does not fit the type or the pin is unknown.
+std::string formatValue(const GuiRecord& record, int32_t dataType)
+{
+    const size_t n = record.bytes.size();
+    char number[64];
+    switch (dataType) {
+    case gmpi::MP_FLOAT:
+        if (n == 4) {
+            std::snprintf(number, sizeof number, "%.9g", static_cast<double>(record.asFloat()));
+            return number;
+        }
+        break;
+    case gmpi::MP_INT:
+        if (n == 4)
+            return std::to_string(record.asInt());
+        break;
+    case gmpi::MP_BOOL:
+        if (n == 1)
+            return std::to_string(record.bytes[0]);
+        break;
+    case gmpi::MP_TEXT:
+        if (n % 2 == 0)
+            return quoteText(record.asText());
+        break;
+    case gmpi::MP_BLOB:
+        return "hex:" + hexOf(record.bytes);
+    default:
+        break;
+    }
+    return "raw:" + hexOf(record.bytes);
+}
+
+Step parseStep(const std::string& arg)
+{
+    if (startsWith(arg, "notify:"))
+        return Step{Step::Notify, parseInt32(arg.substr(7), "notify step '" + arg + "'"), {}, {}};
+    Step::Kind kind = Step::Set;
+    std::string rest = arg;
+    if (startsWith(arg, "store:")) {
+        kind = Step::Store;
+        rest = arg.substr(6);
+    }
+    const size_t eq = rest.find('=');
+    if (eq == std::string::npos)
+        throw UsageError("malformed step '" + arg + "' (PIN=VALUE, store:PIN=VALUE or notify:PIN)");
+    return Step{kind, parseInt32(rest.substr(0, eq), "pin of step '" + arg + "'"), rest.substr(eq + 1), {}};
+}
+
+} // namespace
+
+int runGui(const std::vector<std::string>& args)
+{
+    std::vector<std::string> positional;
+    std::vector<Step> steps;
+    bool startUp = true;
+    for (const std::string& a : args) {
+        if (a == "--no-startup")
+            startUp = false;
+        else if (startsWith(a, "--"))
+            throw UsageError("unknown option " + a);
+        else if (positional.size() < 2)
+            positional.push_back(a);
+        else
+            steps.push_back(parseStep(a));
+    }
+    if (positional.size() != 2)
+        throw UsageError("usage: vxhost gui FILE ID [--no-startup] STEP...");
+
+    std::unique_ptr<ModuleFile> file;
+    try {
+        file = std::make_unique<ModuleFile>(positional[0]);
+    } catch (const std::runtime_error& e) {
+        throw UsageError(e.what());
+    }
+    const std::u16string id = utf8ToUtf16(positional[1]);
+    const int32_t subtype = file->subtypeOf(id);
+    if (subtype != gmpi::MP_SUB_TYPE_GUI && subtype != gmpi::MP_SUB_TYPE_GUI2)
+        throw UsageError("no GUI-side module '" + positional[1] + "' in " + positional[0]);
+    GuiModule module(*file, id);
+
+    // Values are typed by the pin; an index the module does not have yet
+    // takes the type of its highest pin (pins made on demand continue it).
+    const int32_t fallbackType = module.pins().empty() ? -1 : module.pins().back().dataType;
+    for (Step& step : steps) {
+        if (step.kind == Step::Notify)
+            continue;
+        const PinInfo* pin = module.pin(step.pin);
+        step.bytes = parseValue(step.valueText, pin != nullptr ? pin->dataType : fallbackType,
+            "pin " + std::to_string(step.pin));
+    }
+
+    module.host().onRecord = [&module](const GuiRecord& record) {
+        if (record.kind == GuiRecord::Redraw) {
+            std::printf("redraw\n");
+            return;
+        }
+        if (module.pin(record.pin) == nullptr)
+            module.refreshPins();
+        const PinInfo* pin = module.pin(record.pin);
+        std::printf("%d=%s\n", record.pin, formatValue(record, pin != nullptr ? pin->dataType : -1).c_str());
+    };
+    auto report = [](int32_t result) {
+        if (result != gmpi::MP_OK) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "result %d\n", result);
+        }
+    };
+
+    if (startUp)
+        report(module.startUp());
+    for (const Step& step : steps) {
+        if (step.kind != Step::Notify)
+            report(module.storePinValue(step.pin, step.bytes.data(), static_cast<int32_t>(step.bytes.size())));
+        if (step.kind != Step::Store)
+            report(module.firePinHandler(step.pin));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace vxhost

@@ -1,0 +1,159 @@
+#include "mp_gui.h"
+
+#include <iterator>
+#include <stdexcept>
+
+// ---- Values ------------------------------------------------------------------
+
+bool MpBlob::operator==(const MpBlob& other) const
+{
+    if (count != other.count)
+        return false;
+    return count == 0 || std::memcmp(bytes.get(), other.bytes.get(), static_cast<size_t>(count)) == 0;
+}
+
+void MpBlob::setValueRaw(int64_t byteCount, const void* data)
+{
+    const int64_t newCount = (byteCount > 0 && data != nullptr) ? byteCount : 0;
+    if (newCount != count) {
+        // Another count: a new array (made before the old one goes, so the
+        // source may lie in it).
+        std::unique_ptr<uint8_t[]> replacement;
+        if (newCount > 0) {
+            replacement.reset(new uint8_t[static_cast<size_t>(newCount)]);
+            std::memcpy(replacement.get(), data, static_cast<size_t>(newCount));
+        }
+        bytes = std::move(replacement);
+        count = newCount;
+    } else if (count > 0) {
+        std::memmove(bytes.get(), data, static_cast<size_t>(count));
+    }
+}
+
+void StringGuiPin::assign(const std::u16string& newValue)
+{
+    if (current == newValue)
+        return;
+    current = newValue;
+    forwardValue(static_cast<int32_t>(current.size() * sizeof(char16_t)), current.data());
+}
+
+void StringGuiPin::storeRawValue(int32_t /*subIndex*/, int32_t byteCount, const void* data)
+{
+    const size_t units = (data != nullptr && byteCount > 0) ? static_cast<size_t>(byteCount) / 2 : 0;
+    std::u16string text(units, u'\0');
+    if (units > 0)
+        std::memcpy(text.data(), data, units * sizeof(char16_t));
+    current = std::move(text);
+}
+
+// ---- Pin registry ----------------------------------------------------------
+
+void GuiPinRegistry::enterPin(int32_t index, MpGuiPinBase& pin, std::unique_ptr<IGuiPinCallback> binding)
+{
+    if (index < 0 || pins.count(index) != 0)
+        throw std::invalid_argument("pin index taken");
+    pin.attach(index, this, std::move(binding));
+    pins.emplace(index, &pin);
+}
+
+MpGuiPinBase* GuiPinRegistry::pinAt(int32_t index) const
+{
+    auto it = pins.find(index);
+    return it == pins.end() ? nullptr : it->second;
+}
+
+int32_t GuiPinRegistry::storeIntoPin(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data)
+{
+    MpGuiPinBase* pin = pinAt(pinIndex);
+    if (pin == nullptr)
+        return gmpi::MP_FAIL;
+    pin->storeRawValue(subIndex, byteCount, data);
+    return gmpi::MP_OK;
+}
+
+int32_t GuiPinRegistry::runPinHandler(int32_t pinIndex, int32_t subIndex)
+{
+    MpGuiPinBase* pin = pinAt(pinIndex);
+    if (pin == nullptr)
+        return gmpi::MP_FAIL;
+    if (IGuiPinCallback* binding = pin->handlerBinding()) {
+        // Nothing is thrown across the interface: a handler that runs out
+        // of memory answers -1.
+        try {
+            binding->invoke(subIndex);
+        } catch (...) {
+            return gmpi::MP_FAIL;
+        }
+    }
+    return gmpi::MP_OK;
+}
+
+int32_t GuiPinRegistry::describeRegisteredPin(int32_t n, int32_t* returnIndex, int32_t* returnDataType, int32_t* returnDirection) const
+{
+    if (n < 0 || static_cast<size_t>(n) >= pins.size())
+        return gmpi::MP_FAIL;
+    auto it = std::next(pins.begin(), n);
+    if (returnIndex != nullptr)
+        *returnIndex = it->first;
+    if (returnDataType != nullptr)
+        *returnDataType = it->second->dataType();
+    if (returnDirection != nullptr)
+        *returnDirection = gmpi::MP_DIR_NONE;
+    return gmpi::MP_OK;
+}
+
+// ---- MpGuiBase_base ----------------------------------------------------------
+
+MpGuiBase_base::~MpGuiBase_base()
+{
+    if (host != nullptr)
+        host->dropReference();
+}
+
+int32_t MpGuiBase_base::findInterface(const gmpi::MpGuid& iid, void** returnInterface)
+{
+    if (returnInterface == nullptr)
+        return gmpi::MP_FAIL;
+    *returnInterface = nullptr;
+    if (iid == gmpi::MP_IID_UNKNOWN || iid == gmpi::MP_IID_GUI_PLUGIN)
+        *returnInterface = static_cast<gmpi::IMpUserInterface*>(this);
+    else if (iid == MP_IID_OLD_SCHOOL_INIT)
+        *returnInterface = static_cast<IoldSchoolInitialisation*>(this);
+    else if (iid == MP_IID_PIN_INTROSPECTION)
+        *returnInterface = static_cast<IMpPinIntrospection*>(this);
+    else
+        return gmpi::MP_NOSUPPORT;
+    holdReference();
+    return gmpi::MP_OK;
+}
+
+int32_t MpGuiBase_base::bindHost(gmpi::IMpUnknown* hostUnknown)
+{
+    if (hostUnknown == nullptr)
+        return gmpi::MP_NOSUPPORT;
+    void* face = nullptr;
+    if (hostUnknown->findInterface(gmpi::MP_IID_GUI_HOST, &face) != gmpi::MP_OK || face == nullptr)
+        return gmpi::MP_NOSUPPORT;
+    if (host != nullptr)
+        host->dropReference();
+    host = static_cast<gmpi::IGuiHost*>(face);
+    return gmpi::MP_OK;
+}
+
+int32_t MpGuiBase_base::storePinValue(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data)
+{
+    return storeIntoPin(pinIndex, subIndex, byteCount, data);
+}
+
+int32_t MpGuiBase_base::firePinHandler(int32_t pinIndex, int32_t subIndex)
+{
+    return runPinHandler(pinIndex, subIndex);
+}
+
+int32_t MpGuiBase_base::forwardPinValue(int32_t pinIndex, int32_t byteCount, const void* data, int32_t subIndex)
+{
+    if (host == nullptr)
+        return gmpi::MP_FAIL;
+    return host->acceptPinValue(pinIndex, subIndex, byteCount, data);
+}
