@@ -1,4 +1,5 @@
 // vxhost: loads a module file as a host would and drives one of its modules.
+#include "command_line.h"
 #include "vxhost.h"
 
 #include <cerrno>
@@ -90,7 +91,7 @@ const char* const helpText =
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = vxhost::commandLineArguments(argc, argv);
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         std::fputs(helpText, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;

@@ -1,12 +1,5 @@
 #include "test_support.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <stdexcept>
-
 namespace vxtest {
 
 std::string modulePath(const std::string& fileName)
@@ -25,58 +18,6 @@ std::vector<std::string> lines(const std::string& text)
         result.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return result;
-}
-
-CommandResult runVxhost(const std::vector<std::string>& args)
-{
-    int outPipe[2];
-    int errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        std::vector<char*> argv;
-        std::string program = VXHOST_PATH;
-        argv.push_back(program.data());
-        std::vector<std::string> copies(args);
-        for (std::string& a : copies)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    CommandResult result{0, {}, {}};
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
-    char chunk[4096];
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0)
-            break;
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP)))
-                continue;
-            const ssize_t n = read(fds[k].fd, chunk, sizeof chunk);
-            if (n <= 0) {
-                close(fds[k].fd);
-                fds[k].fd = -1;
-                --open;
-            } else {
-                (k == 0 ? result.out : result.err).append(chunk, static_cast<size_t>(n));
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 
