@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the test suite, then the same suite under the
-# sanitizers.
+# sanitizers, then built for Windows and run under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 scripts/test-sanitizers.sh
+scripts/test-windows.sh

@@ -1,0 +1,25 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (posix threads),
+# tests run under wine:
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(VX_MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${VX_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VX_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${VX_MINGW_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VX_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Executables carry the compiler's runtime inside, so wine needs no DLLs
+# beyond the system's.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# CTest runs the test executables through wine (see scripts/test-windows.sh
+# for the prefix it expects).
+find_program(VX_WINE wine REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VX_WINE})
