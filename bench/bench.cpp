@@ -1,0 +1,484 @@
+#include "bench.h"
+
+#include "module_file.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <thread>
+
+namespace vxbench {
+
+int32_t QuietHost::findInterface(const gmpi::MpGuid& iid, void** returnInterface)
+{
+    if (returnInterface == nullptr)
+        return gmpi::MP_FAIL;
+    *returnInterface = nullptr;
+    if (iid == gmpi::MP_IID_UNKNOWN || iid == gmpi::MP_IID_AUDIO_HOST) {
+        *returnInterface = static_cast<gmpi::IAudioHost*>(this);
+        holdReference();
+        return gmpi::MP_OK;
+    }
+    return gmpi::MP_NOSUPPORT;
+}
+
+int32_t QuietHost::queryBlockLength(int32_t* returnLength)
+{
+    *returnLength = length;
+    return gmpi::MP_OK;
+}
+
+int32_t QuietHost::querySampleRate(float* returnRate)
+{
+    *returnRate = 48000.0f;
+    return gmpi::MP_OK;
+}
+
+namespace {
+
+Event valueEvent(int32_t pin, const void* bytes, int32_t byteCount)
+{
+    Event event{gmpi::EVENT_PIN_SET, pin, byteCount, {}};
+    std::memcpy(event.bytes, bytes, static_cast<size_t>(byteCount));
+    return event;
+}
+
+} // namespace
+
+Event intValue(int32_t pin, int32_t value) { return valueEvent(pin, &value, 4); }
+Event floatValue(int32_t pin, float value) { return valueEvent(pin, &value, 4); }
+Event boolValue(int32_t pin, bool value)
+{
+    const uint8_t byte = value ? 1 : 0;
+    return valueEvent(pin, &byte, 1);
+}
+Event streaming(int32_t pin, bool on)
+{
+    return Event{on ? gmpi::EVENT_PIN_STREAMING_START : gmpi::EVENT_PIN_STREAMING_STOP, pin, 0, {}};
+}
+
+Rig::Rig(const Creator& create, int32_t blockLength, const std::vector<InputRange>& ranges,
+    const std::vector<Event>& events, bool startUp)
+    : host(blockLength)
+{
+    gmpi::IMpUnknown* object = create(&host);
+    if (object == nullptr)
+        throw std::runtime_error("module creation failed");
+    void* plugin = nullptr;
+    object->findInterface(gmpi::MP_IID_PLUGIN2, &plugin);
+    object->dropReference();
+    if (plugin == nullptr)
+        throw std::runtime_error("module lacks IMpPlugin2");
+    face = static_cast<gmpi::IMpPlugin2*>(plugin);
+
+    uint32_t seed = 12345;
+    for (const auto& pin : vxhost::pinLayout(face)) {
+        if (pin.dataType != gmpi::MP_AUDIO)
+            continue;
+        // Over-aligned so that every rig starts its buffers on a cache line.
+        std::unique_ptr<float[]> samples(new (std::align_val_t(64)) float[maxFrames]);
+        float low = -1.0f, high = 1.0f;
+        for (const auto& range : ranges) {
+            if (range.pin == pin.index) {
+                low = range.low;
+                high = range.high;
+            }
+        }
+        for (int32_t i = 0; i < maxFrames; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const float unit = static_cast<float>(seed >> 8) * (1.0f / 16777216.0f);
+            samples[i] = pin.direction == gmpi::MP_IN ? low + (high - low) * unit : 0.0f;
+        }
+        face->attachBuffer(pin.index, samples.get());
+        buffers.emplace_back(pin.index, std::move(samples));
+    }
+    if (startUp)
+        face->startUp();
+    send(events);
+}
+
+Rig::~Rig()
+{
+    face->dropReference();
+}
+
+float* Rig::buffer(int32_t pin) const
+{
+    for (const auto& [index, samples] : buffers) {
+        if (index == pin)
+            return samples.get();
+    }
+    throw std::runtime_error("no audio pin " + std::to_string(pin));
+}
+
+void Rig::send(const std::vector<Event>& events)
+{
+    std::vector<gmpi::MpEvent> list(events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        gmpi::MpEvent& e = list[i];
+        e = gmpi::MpEvent{};
+        e.eventType = events[i].type;
+        e.pinIndex = events[i].pin;
+        e.byteCount = events[i].byteCount;
+        std::memcpy(e.inlineData, events[i].bytes, sizeof(events[i].bytes));
+        e.next = i + 1 < events.size() ? &list[i + 1] : nullptr;
+    }
+    face->runBlock(0, list.empty() ? nullptr : list.data());
+}
+
+std::vector<Case>& registry()
+{
+    static std::vector<Case> cases;
+    return cases;
+}
+
+bool addCases(std::vector<Case> cases)
+{
+    for (auto& c : cases)
+        registry().push_back(std::move(c));
+    return true;
+}
+
+const std::vector<Case>& allCases()
+{
+    return registry();
+}
+
+namespace {
+
+// Table sections in this order; cases keep their order within a section.
+void sortCases()
+{
+    static const std::vector<std::string> order = {"Shapers", "Math", "Limiter, matrix, stereo balance",
+        "Coordinate converters", "Biquad cascade", "Single audio modules"};
+    auto rank = [](const Case& c) {
+        return std::find(order.begin(), order.end(), c.group) - order.begin();
+    };
+    std::stable_sort(registry().begin(), registry().end(),
+        [&rank](const Case& a, const Case& b) { return rank(a) < rank(b); });
+}
+
+} // namespace
+
+namespace {
+
+// The memory floor of a routine's traffic: every read stream loaded once and
+// every write stream stored once per frame, four frames per SSE2 vector, no
+// arithmetic (extra read streams are merged with a bitwise or).
+template <int Reads, int Writes>
+void copyStreams(float* const* in, float* const* out, int32_t frames)
+{
+    for (int32_t i = 0; i + 4 <= frames; i += 4) {
+        for (int w = 0; w < Writes; ++w) {
+            __m128 v;
+            if constexpr (Reads == 0) {
+                v = _mm_set1_ps(0.25f);
+            } else {
+                v = _mm_load_ps(in[w % Reads] + i);
+                for (int r = w + Writes; r < Reads; r += Writes)
+                    v = _mm_or_ps(v, _mm_load_ps(in[r] + i));
+            }
+            _mm_store_ps(out[w] + i, v);
+        }
+    }
+}
+
+using CopyKernel = void (*)(float* const*, float* const*, int32_t);
+
+template <int Reads, int Writes>
+constexpr std::pair<std::pair<int, int>, CopyKernel> kernel()
+{
+    return {{Reads, Writes}, &copyStreams<Reads, Writes>};
+}
+
+CopyKernel copyKernel(size_t reads, size_t writes)
+{
+    static const std::map<std::pair<int, int>, CopyKernel> kernels = {
+        kernel<0, 1>(), kernel<1, 1>(), kernel<2, 1>(), kernel<3, 1>(), kernel<4, 1>(), kernel<5, 1>(),
+        kernel<2, 2>(), kernel<3, 2>(), kernel<4, 2>(), kernel<20, 4>()};
+    auto it = kernels.find({static_cast<int>(reads), static_cast<int>(writes)});
+    if (it == kernels.end())
+        throw std::runtime_error("no copy kernel for this traffic");
+    return it->second;
+}
+
+std::map<std::string, std::unique_ptr<vxhost::ModuleFile>>& moduleFiles()
+{
+    static std::map<std::string, std::unique_ptr<vxhost::ModuleFile>> files;
+    return files;
+}
+
+Creator fileCreator(const Case& c)
+{
+    auto& files = moduleFiles();
+    auto it = files.find(c.file);
+    if (it == files.end())
+        it = files.emplace(c.file, std::make_unique<vxhost::ModuleFile>(std::string(VX_MODULE_DIR) + "/" + c.file)).first;
+    gmpi::IMpFactory2* factory = it->second->factory();
+    const std::u16string id = c.id;
+    return [factory, id](gmpi::IMpUnknown* host) -> gmpi::IMpUnknown* {
+        void* object = nullptr;
+        if (factory->makeInstance(id.c_str(), gmpi::MP_SUB_TYPE_AUDIO, host, &object) != gmpi::MP_OK)
+            return nullptr;
+        return static_cast<gmpi::IMpUnknown*>(object);
+    };
+}
+
+// ---- Running and collecting -------------------------------------------------
+
+struct Key {
+    size_t caseIndex;
+    std::string mode;
+    int32_t frames;
+    bool operator<(const Key& o) const
+    {
+        return std::tie(caseIndex, mode, frames) < std::tie(o.caseIndex, o.mode, o.frames);
+    }
+};
+
+std::map<std::string, Key>& keysByName()
+{
+    static std::map<std::string, Key> keys;
+    return keys;
+}
+
+void registerAll(double minTime, int repetitions)
+{
+    const auto& cases = allCases();
+    for (size_t ci = 0; ci < cases.size(); ++ci) {
+        const Case& c = cases[ci];
+        std::vector<std::pair<std::string, std::function<void(benchmark::State&, int32_t)>>> modes;
+        modes.emplace_back("alone", [&c](benchmark::State& state, int32_t n) {
+            Rig rig(c.local, std::max(n, 1), c.ranges, c.events, c.startUp);
+            c.alone(state, rig.plugin(), n);
+        });
+        modes.emplace_back("runBlock", [&c](benchmark::State& state, int32_t n) {
+            Rig rig(c.local, std::max(n, 1), c.ranges, c.events, c.startUp);
+            gmpi::IMpPlugin2* plugin = rig.plugin();
+            for (auto _ : state)
+                plugin->runBlock(n, nullptr);
+        });
+        const Creator fromFile = fileCreator(c);
+        modes.emplace_back("file", [&c, fromFile](benchmark::State& state, int32_t n) {
+            Rig rig(fromFile, n, c.ranges, c.events, c.startUp);
+            gmpi::IMpPlugin2* plugin = rig.plugin();
+            for (auto _ : state)
+                plugin->runBlock(n, nullptr);
+        });
+        const CopyKernel copy = copyKernel(c.traffic.reads.size(), c.traffic.writes.size());
+        modes.emplace_back("copy", [&c, copy](benchmark::State& state, int32_t n) {
+            Rig rig(c.local, n, c.ranges, c.events, c.startUp);
+            std::vector<float*> in, out;
+            for (int32_t pin : c.traffic.reads)
+                in.push_back(rig.buffer(pin));
+            for (int32_t pin : c.traffic.writes)
+                out.push_back(rig.buffer(pin));
+            for (auto _ : state) {
+                copy(in.data(), out.data(), n);
+                benchmark::ClobberMemory();
+            }
+        });
+        for (const Baseline& b : c.baselines) {
+            modes.emplace_back("base:" + b.label, [&c, &b](benchmark::State& state, int32_t n) {
+                Rig rig(c.local, n, c.ranges, c.events, c.startUp);
+                b.run(state, rig, n);
+            });
+        }
+        // The SDK's fixed cost per block: runBlock against the routine alone,
+        // both over a block of no frames (the same path as any other block).
+        modes.emplace_back("alone0", modes[0].second);
+        modes.emplace_back("runBlock0", modes[1].second);
+        for (auto& [mode, fn] : modes) {
+            const bool empty = mode.back() == '0';
+            for (int32_t n : empty ? std::vector<int32_t>{0} : std::vector<int32_t>(std::begin(blockSizes), std::end(blockSizes))) {
+                const std::string name = c.name + "/" + mode + "/" + std::to_string(n);
+                keysByName()[name] = Key{ci, mode, n};
+                benchmark::RegisterBenchmark(name.c_str(), [fn, n](benchmark::State& state) { fn(state, n); })
+                    ->MinTime(minTime)
+                    ->Repetitions(repetitions)
+                    ->Unit(benchmark::kNanosecond);
+            }
+        }
+    }
+}
+
+// Keeps the fastest repetition of every benchmark (in ns per call); prints
+// one progress line per case on standard error.
+class Collector : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            auto it = keysByName().find(run.run_name.function_name);
+            if (it == keysByName().end())
+                continue;
+            const double ns = run.GetAdjustedRealTime(); // unit: ns
+            auto [slot, added] = best.try_emplace(it->second, ns);
+            if (!added)
+                slot->second = std::min(slot->second, ns);
+            if (it->second.caseIndex != lastCase) {
+                lastCase = it->second.caseIndex;
+                std::fprintf(stderr, "  %s\n", allCases()[lastCase].name.c_str());
+            }
+        }
+    }
+    std::map<Key, double> best;
+
+private:
+    size_t lastCase = std::numeric_limits<size_t>::max();
+};
+
+// ---- The table -------------------------------------------------------------
+
+std::string cpuModel()
+{
+    std::ifstream info("/proc/cpuinfo");
+    std::string line, model = "unknown", family, modelNumber;
+    while (std::getline(info, line)) {
+        auto value = [&line] { return line.substr(line.find(':') + 2); };
+        if (line.rfind("model name", 0) == 0 && model == "unknown")
+            model = value();
+        else if (line.rfind("cpu family", 0) == 0 && family.empty())
+            family = value();
+        else if (line.rfind("model\t", 0) == 0 && modelNumber.empty())
+            modelNumber = value();
+    }
+    return model + " (family " + family + ", model " + modelNumber + ")";
+}
+
+class Table {
+public:
+    explicit Table(const std::map<Key, double>& results) : best(results) {}
+
+    // ns per frame, NaN when not measured.
+    double perFrame(size_t ci, const std::string& mode, int32_t n) const
+    {
+        if (n == 0)
+            return std::nan("");
+        auto it = best.find(Key{ci, mode, n});
+        return it == best.end() ? std::nan("") : it->second / n;
+    }
+    double perBlock(size_t ci, const std::string& mode, int32_t n) const
+    {
+        auto it = best.find(Key{ci, mode, n});
+        return it == best.end() ? std::nan("") : it->second;
+    }
+
+    double sdkOverhead(size_t ci) const { return perBlock(ci, "runBlock0", 0) - perBlock(ci, "alone0", 0); }
+
+    void print() const
+    {
+        const auto& cases = allCases();
+        std::printf("Machine: %s, %u cores. Compiler: %s. Flags: %s\n\n", cpuModel().c_str(),
+            std::thread::hardware_concurrency(), "GCC " __VERSION__, VX_BENCH_FLAGS);
+        std::printf("ns per frame of the routine alone; copy = the same streams moved without arithmetic;\n"
+                    "file = runBlock of the module made from the module file; SDK = the SDK's fixed cost per\n"
+                    "block: runBlock minus the routine alone, same object, over a block of no frames.\n");
+        std::string group;
+        for (size_t ci = 0; ci < cases.size(); ++ci) {
+            const Case& c = cases[ci];
+            if (c.group != group) {
+                group = c.group;
+                std::printf("\n### %s\n\n", group.c_str());
+                std::printf("| routine | 16 | 64 | 256 | 1024 | copy 256 | x copy 256 | file 256 | SDK ns/block |\n");
+                std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+            }
+            std::printf("| %s |", c.name.c_str());
+            for (int32_t n : blockSizes)
+                std::printf(" %.3f |", perFrame(ci, "alone", n));
+            const double alone = perFrame(ci, "alone", 256);
+            const double copy = perFrame(ci, "copy", 256);
+            std::printf(" %.3f | %.2f | %.3f | %.2f |\n", copy, alone / copy, perFrame(ci, "file", 256),
+                sdkOverhead(ci));
+            for (const Baseline& b : c.baselines) {
+                const std::string mode = "base:" + b.label;
+                std::printf("| - %s |", b.label.c_str());
+                for (int32_t n : blockSizes)
+                    std::printf(" %.3f |", perFrame(ci, mode, n));
+                std::printf(" | x routine %.2f | | |\n", perFrame(ci, mode, 256) / alone);
+            }
+        }
+        printTargets();
+    }
+
+private:
+    void printTargets() const
+    {
+        const auto& cases = allCases();
+        std::printf("\n### Targets\n\n");
+
+        int straight = 0, within = 0;
+        std::string over;
+        double cheapest = std::numeric_limits<double>::infinity();
+        std::string cheapestName;
+        double worstOverhead = -std::numeric_limits<double>::infinity();
+        std::string worstName;
+        for (size_t ci = 0; ci < cases.size(); ++ci) {
+            const Case& c = cases[ci];
+            const double alone64 = perBlock(ci, "alone", 64);
+            if (alone64 < cheapest) {
+                cheapest = alone64;
+                cheapestName = c.name;
+            }
+            const double overhead = sdkOverhead(ci);
+            if (overhead > worstOverhead) {
+                worstOverhead = overhead;
+                worstName = c.name;
+            }
+            if (!c.straight)
+                continue;
+            ++straight;
+            const double ratio = perFrame(ci, "alone", 256) / perFrame(ci, "copy", 256);
+            if (ratio <= 2.0)
+                ++within;
+            else
+                over += " " + c.name;
+        }
+        std::printf("- Straight routines within 2x of copy at 256 frames: %d of %d.%s%s\n", within, straight,
+            over.empty() ? "" : " Above:", over.c_str());
+        std::printf("- SDK overhead per block at 64 frames: at most %.2f ns (%s); cheapest routine at 64 frames "
+                    "%.2f ns (%s): %.1f%% (target below 5%%).\n",
+            worstOverhead, worstName.c_str(), cheapest, cheapestName.c_str(), 100.0 * worstOverhead / cheapest);
+    }
+
+    const std::map<Key, double>& best;
+};
+
+} // namespace
+
+} // namespace vxbench
+
+int main(int argc, char** argv)
+{
+    double minTime = 0.03;
+    int repetitions = 3;
+    // --quick: one short repetition each (a smoke run).
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            minTime = 0.002;
+            repetitions = 1;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    vxbench::sortCases();
+    vxbench::registerAll(minTime, repetitions);
+    vxbench::Collector collector;
+    std::fprintf(stderr, "Running %zu routines...\n", vxbench::allCases().size());
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    vxbench::Table(collector.best).print();
+    benchmark::Shutdown();
+    return 0;
+}

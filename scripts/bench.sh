@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the module files and the benchmark program, then times every audio
+# routine and prints the table (Markdown) on standard output. Extra arguments
+# go to the benchmark program (e.g. --quick, --benchmark_filter=Gain).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON >/dev/null
+cmake --build build -j"$(nproc)" --target vx_bench
+exec build/vx_bench "$@"
