@@ -307,6 +307,11 @@ public:
     void registerPin(MpGuiPinBase& pin, EmptyHandler) { registerPin(nextPinIndex(), pin, emptyHandler); }
     void registerPin(MpGuiPinBase& pin) { registerPin(nextPinIndex(), pin); }
 
+    // Highest index at which a module creates a pin on demand when the host
+    // stores into an index it lacks; a store beyond it answers -1, so one
+    // store cannot make a module allocate pins without limit.
+    static constexpr int32_t highestPinIndexOnDemand = 1024;
+
     // The pin registered under an index, or null.
     MpGuiPinBase* pinAt(int32_t index) const;
     int32_t nextPinIndex() const { return pins.empty() ? 0 : pins.rbegin()->first + 1; }
