@@ -21,8 +21,8 @@ public:
     {
         // The output is x times the post-gain: it streams unless one factor
         // is a static zero or both are static.
-        const bool streaming = (signalIn.streaming() || (postGainIn.streaming() && nonZero(signalIn)))
-            && (postGainIn.streaming() || nonZero(postGainIn));
+        const bool streaming = (signalIn.streaming() || (postGainIn.streaming() && isNonZero(signalIn)))
+            && (postGainIn.streaming() || isNonZero(postGainIn));
         signalOut.declareStreaming(streaming, -1);
         chooseBlockRoutine(&Vxlimit2::processLimit);
         permitSleep(!streaming);
@@ -56,7 +56,7 @@ public:
 
 private:
     // Ordered test: NaN and -0.0 count as zero.
-    static bool nonZero(const AudioInPin& pin)
+    static bool isNonZero(const AudioInPin& pin)
     {
         const float v = pin.sampleAt(-1);
         return v < 0.0f || v > 0.0f;

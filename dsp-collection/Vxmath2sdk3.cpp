@@ -43,7 +43,7 @@ public:
         const float* x = signalIn.buffer() + bufferOffset;
         float* y = signalOut.buffer() + bufferOffset;
         for (int32_t i = 0; i < sampleFrames; ++i)
-            y[i] = foldedSine(x[i]);
+            y[i] = approximateFoldedSine(x[i]);
     }
 
     void processMathCos(int32_t bufferOffset, int32_t sampleFrames)
@@ -51,7 +51,7 @@ public:
         const float* x = signalIn.buffer() + bufferOffset;
         float* y = signalOut.buffer() + bufferOffset;
         for (int32_t i = 0; i < sampleFrames; ++i)
-            y[i] = foldedSine(x[i] + 1.57079637f);
+            y[i] = approximateFoldedSine(x[i] + 1.57079637f);
     }
 
     // No range reduction: follows tan x for |x| < pi away from the poles.
@@ -61,8 +61,8 @@ public:
         float* y = signalOut.buffer() + bufferOffset;
         for (int32_t i = 0; i < sampleFrames; ++i) {
             const float v = x[i];
-            const float n = parabolicSine(v);
-            const float c = 1.0f - magnitude(v) * 0.636619747f;
+            const float n = approximateSine(v);
+            const float c = 1.0f - clearSignBit(v) * 0.636619747f;
             const float d = (c * 0.546413362f) * (1.0f - c * c) + c;
             y[i] = n / d;
         }
@@ -73,7 +73,7 @@ public:
         const float* x = signalIn.buffer() + bufferOffset;
         float* y = signalOut.buffer() + bufferOffset;
         for (int32_t i = 0; i < sampleFrames; ++i) {
-            const float e = powerOfTwo(x[i] * -2.88539004f); // about e^(-2x)
+            const float e = approximatePowerOfTwo(x[i] * -2.88539004f); // about e^(-2x)
             y[i] = 2.0f / (e + 1.0f) - 1.0f;
         }
     }
@@ -83,7 +83,7 @@ public:
         const float* x = signalIn.buffer() + bufferOffset;
         float* y = signalOut.buffer() + bufferOffset;
         for (int32_t i = 0; i < sampleFrames; ++i)
-            y[i] = powerOfTwo(x[i] * 1.44269502f);
+            y[i] = approximatePowerOfTwo(x[i] * 1.44269502f);
     }
 
     // The bit pattern of x read as a number is about (log2 x + 127) * 2^23.
@@ -92,27 +92,27 @@ public:
         const float* x = signalIn.buffer() + bufferOffset;
         float* y = signalOut.buffer() + bufferOffset;
         for (int32_t i = 0; i < sampleFrames; ++i) {
-            const float n = static_cast<float>(bitsOf(x[i]));
+            const float n = static_cast<float>(readBits(x[i]));
             y[i] = n * 8.26295832e-08f - 87.9899673f;
         }
     }
 
 private:
-    static uint32_t bitsOf(float v)
+    static uint32_t readBits(float v)
     {
         uint32_t bits;
         std::memcpy(&bits, &v, 4);
         return bits;
     }
 
-    static float floatOf(uint32_t bits)
+    static float makeFloat(uint32_t bits)
     {
         float v;
         std::memcpy(&v, &bits, 4);
         return v;
     }
 
-    static float magnitude(float v) { return floatOf(bitsOf(v) & 0x7FFFFFFFu); }
+    static float clearSignBit(float v) { return makeFloat(readBits(v) & 0x7FFFFFFFu); }
 
     // Float to integer truncation toward zero as the processor does it: a
     // value out of range (or NaN) gives the most negative integer.
@@ -131,29 +131,29 @@ private:
     }
 
     // Parabolic sine with its refinement term, good for |a| <= pi.
-    static float parabolicSine(float a)
+    static float approximateSine(float a)
     {
-        const float b = a * 1.27323949f - (a * 0.405284733f) * magnitude(a);
-        const float p = floatOf(bitsOf(0.223085105f) | (bitsOf(a) & 0x80000000u));
+        const float b = a * 1.27323949f - (a * 0.405284733f) * clearSignBit(a);
+        const float p = makeFloat(readBits(0.223085105f) | (readBits(a) & 0x80000000u));
         return (p * b + 0.776330233f) * b;
     }
 
     // Folds x into [-pi, pi] with the same sine, then the parabolic sine.
-    static float foldedSine(float x)
+    static float approximateFoldedSine(float x)
     {
         const int32_t k = truncateToInt32(x * 0.159154937f);
         const float h = x < 0.0f ? -0.5f : 0.5f;
         const float a = (h + static_cast<float>(k)) * 6.28318548f - x;
-        return parabolicSine(a);
+        return approximateSine(a);
     }
 
     // 2^t built in the exponent bits, t held at -126 from below (and for NaN).
-    static float powerOfTwo(float t)
+    static float approximatePowerOfTwo(float t)
     {
         if (!(t >= -126.0f))
             t = -126.0f;
         const float u = (t + 126.942696f) * 8388608.0f;
-        return floatOf(static_cast<uint32_t>(static_cast<uint64_t>(truncateToInt64(u))));
+        return makeFloat(static_cast<uint32_t>(static_cast<uint64_t>(truncateToInt64(u))));
     }
 
     MpControlPin<int, 0, 8> operationIn;

@@ -23,7 +23,7 @@ public:
         // when the other side is a static zero; a static-zero gain silences
         // both. The balance does not enter.
         const bool streaming = (leftIn.streaming() || rightIn.streaming())
-            && (gainIn.streaming() || nonZero(gainIn));
+            && (gainIn.streaming() || isNonZero(gainIn));
         leftOut.declareStreaming(streaming, -1);
         rightOut.declareStreaming(streaming, -1);
         chooseBlockRoutine(&Vxstereopansdk3::processStereoBalance);
@@ -49,7 +49,7 @@ public:
 
 private:
     // Ordered test: NaN and -0.0 count as zero.
-    static bool nonZero(const AudioInPin& pin)
+    static bool isNonZero(const AudioInPin& pin)
     {
         const float v = pin.sampleAt(-1);
         return v < 0.0f || v > 0.0f;
