@@ -19,7 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # beyond the system's.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# CTest runs the test executables through wine (see scripts/test-windows.sh
-# for the prefix it expects).
+# CTest runs the test executables through wine, in the build folder's own
+# prefix, quiet and without display; scripts/test-windows.sh prepares that
+# prefix and keeps one wine server running for the test run.
 find_program(VX_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VX_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR env -u DISPLAY WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+    "WINEDLLOVERRIDES=mscoree,mshtml=" ${VX_WINE})
