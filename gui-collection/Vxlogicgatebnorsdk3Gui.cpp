@@ -1,0 +1,29 @@
+// "VX-LogicGateB-NOR-SDK3": NOR of two bool inputs; any byte other than 0
+// counts as true. Pin 2 takes the result, 0 or 1, each time either input is
+// notified.
+#include "mp_factory.h"
+#include "mp_gui.h"
+
+class Vxlogicgatebnorsdk3Gui : public MpGuiBase {
+public:
+    Vxlogicgatebnorsdk3Gui()
+    {
+        registerPin(0, inputA, &Vxlogicgatebnorsdk3Gui::onGateInputChanged);
+        registerPin(1, inputB, &Vxlogicgatebnorsdk3Gui::onGateInputChanged);
+        registerPin(2, output, emptyHandler);
+    }
+    ~Vxlogicgatebnorsdk3Gui() override = default;
+
+    // Handler of pins 0 and 1, run by the SDK on every notification of either.
+    void onGateInputChanged() { output.assign(inputA.value() == 0 && inputB.value() == 0 ? 1 : 0); }
+
+private:
+    MpGuiPin<bool> inputA;
+    MpGuiPin<bool> inputB;
+    MpGuiPin<bool> output;
+};
+
+namespace {
+const int32_t registration = registerModuleCreator(1, u"VX-LogicGateB-NOR-SDK3",
+    []() -> gmpi::IMpUnknown* { return static_cast<gmpi::IMpUserInterface*>(new Vxlogicgatebnorsdk3Gui()); });
+}

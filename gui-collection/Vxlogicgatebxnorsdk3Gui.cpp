@@ -1,0 +1,29 @@
+// "VX-LogicGateB-XNOR-SDK3": XNOR of two bool inputs, comparing the stored
+// bytes themselves (1 and 2 differ). Pin 2 takes the result, 0 or 1, each time
+// either input is notified.
+#include "mp_factory.h"
+#include "mp_gui.h"
+
+class Vxlogicgatebxnorsdk3Gui : public MpGuiBase {
+public:
+    Vxlogicgatebxnorsdk3Gui()
+    {
+        registerPin(0, inputA, &Vxlogicgatebxnorsdk3Gui::onGateInputChanged);
+        registerPin(1, inputB, &Vxlogicgatebxnorsdk3Gui::onGateInputChanged);
+        registerPin(2, output, emptyHandler);
+    }
+    ~Vxlogicgatebxnorsdk3Gui() override = default;
+
+    // Handler of pins 0 and 1, run by the SDK on every notification of either.
+    void onGateInputChanged() { output.assign(inputA.value() == inputB.value() ? 1 : 0); }
+
+private:
+    MpGuiPin<bool> inputA;
+    MpGuiPin<bool> inputB;
+    MpGuiPin<bool> output;
+};
+
+namespace {
+const int32_t registration = registerModuleCreator(1, u"VX-LogicGateB-XNOR-SDK3",
+    []() -> gmpi::IMpUnknown* { return static_cast<gmpi::IMpUserInterface*>(new Vxlogicgatebxnorsdk3Gui()); });
+}

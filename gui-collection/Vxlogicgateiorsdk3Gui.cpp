@@ -1,0 +1,77 @@
+// "VX-LogicGateI-OR-SDK3": OR over as many int inputs as the host uses; an
+// input counts as true when its value is above 0. Pin 0 takes the result, 0 or
+// 1. Pin 1 is the first input; pins 2, 3, ... are created when the host first
+// stores into them (up to the SDK's highestPinIndexOnDemand).
+#include "mp_factory.h"
+#include "mp_gui.h"
+
+#include <memory>
+#include <vector>
+
+class Vxlogicgateiorsdk3Gui : public MpGuiBase {
+public:
+    Vxlogicgateiorsdk3Gui()
+    {
+        registerPin(0, output, emptyHandler);
+        registerPin(1, firstInput, &Vxlogicgateiorsdk3Gui::recomputeGate);
+    }
+    // The created pins go first, in creation order; then the list, the fixed
+    // pins and the base.
+    ~Vxlogicgateiorsdk3Gui() override
+    {
+        for (auto& pin : extraPins)
+            pin.reset();
+    }
+
+    // Host start hook: the first result, from whatever the host stored before.
+    int32_t startUp() override
+    {
+        recomputeGate();
+        return gmpi::MP_OK;
+    }
+
+    // Host store into a pin. An index of 2 or more creates the missing inputs
+    // up to it and recomputes after storing; the host's notification that
+    // follows finds a pin without handler. 0, or -1 for a negative index or
+    // one above the bound (then nothing is created, stored or recomputed).
+    int32_t storePinValue(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data) override
+    {
+        if (pinIndex > highestPinIndexOnDemand)
+            return gmpi::MP_FAIL;
+        if (pinIndex >= 2) {
+            while (static_cast<int32_t>(extraPins.size()) < pinIndex - 1) {
+                const int32_t index = static_cast<int32_t>(extraPins.size()) + 2;
+                extraPins.push_back(std::make_unique<MpGuiPin<int32_t>>());
+                registerPin(index, *extraPins.back());
+                extraPinCount = static_cast<int32_t>(extraPins.size());
+            }
+        }
+        MpGuiPinBase* pin = pinAt(pinIndex);
+        if (pin == nullptr)
+            return gmpi::MP_FAIL;
+        pin->storeRawValue(subIndex, byteCount, data);
+        if (pinIndex >= 2)
+            recomputeGate();
+        return gmpi::MP_OK;
+    }
+
+    // Handler of pin 1; also run by startUp and by stores into created pins.
+    void recomputeGate()
+    {
+        bool v = firstInput.value() > 0;
+        for (int32_t k = 0; k < extraPinCount; ++k)
+            v = v || extraPins[static_cast<size_t>(k)]->value() > 0;
+        output.assign(v ? 1 : 0);
+    }
+
+private:
+    MpGuiPin<int32_t> output;
+    MpGuiPin<int32_t> firstInput;
+    std::vector<std::unique_ptr<MpGuiPin<int32_t>>> extraPins; // pins 2, 3, ... in creation order
+    int32_t extraPinCount = 0;
+};
+
+namespace {
+const int32_t registration = registerModuleCreator(1, u"VX-LogicGateI-OR-SDK3",
+    []() -> gmpi::IMpUnknown* { return static_cast<gmpi::IMpUserInterface*>(new Vxlogicgateiorsdk3Gui()); });
+}
