@@ -90,6 +90,7 @@ struct Cascade {
     bool perSample = false;
     float qOffset = 0.0f;   // the offset of this depth (unused for one section)
     int wideOverride = -1;    // 0 or 1 forces the single or double scaling and floor
+    int orderOverride = -1;   // 0 or 1 forces the per-call or per-frame section arithmetic
     double state[16] = {};
     double last = 0.0;
     int32_t countdown = 1;
@@ -115,7 +116,7 @@ struct Cascade {
             double& s0 = state[2 * k];
             double& s1 = state[2 * k + 1];
             const double y = c.b0 * u + s0;
-            if (perSample)
+            if (orderOverride >= 0 ? orderOverride == 1 : perSample)
                 s0 = (c.b1 * u + s1) - c.a1 * y;
             else
                 s0 = (c.b1 * u - c.a1 * y) + s1;
