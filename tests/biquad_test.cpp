@@ -258,42 +258,55 @@ TEST(BiquadCascade, ModulatedGainIsFollowedFrameByFrame)
 }
 
 // Calls are counted, not blocks: the flush runs on the 3rd, 15th and 27th
-// call whatever the block sizes and event splits.
+// call whatever the block sizes, event splits and empty calls (the SDK calls
+// the routine for the empty stretch before an event at frame 0).
 TEST(BiquadCascade, NonFiniteStateFlushedOnItsCadence)
 {
     Rig r;
-    biquadref::Cascade ref;
     r.module.sendInt(Depth, 0, 1);
     r.module.sendStreaming(Signal, 0, true);
     r.fillParams(100.0f, 0.0707f, 0.0f);
-    auto poisoned = [](int call) { return (call >= 1 && call <= 2) || (call >= 4 && call <= 14) || (call >= 16 && call <= 26); };
+    auto nextFlush = [](int call) { return call < 3 ? 3 : 3 + 12 * ((call - 3) / 12 + 1); };
     int call = 0;
+    int poisonedUntil = 0;
+    std::vector<int> injectFrom = {16, 4, 2}; // NaN into the first non-empty call from these on
     int64_t frame = 0;
     for (int block = 0; call < 30; ++block) {
         const int32_t frames = 1 + (block * 37) % kBlock;
         const int32_t split = (block % 3 == 0 && frames > 1) ? frames / 2 : -1;
         r.fillSignal(frame);
         std::vector<std::pair<int32_t, int32_t>> calls; // (offset, count)
+        if (block == 0 || block % 5 == 2) {
+            if (block != 0)
+                r.module.sendFloat(FirstOffset, 0, 0.0f);
+            calls.push_back({0, 0});
+        }
         if (split > 0) {
             r.module.sendFloat(FirstOffset, split, 0.0f);
-            calls = {{0, split}, {split, frames - split}};
+            calls.push_back({0, split});
+            calls.push_back({split, frames - split});
         } else {
-            calls = {{0, frames}};
+            calls.push_back({0, frames});
         }
+        std::vector<bool> expectNaN;
         for (const auto& [offset, count] : calls) {
             ++call;
-            if (call == 1 || call == 4 || call == 16)
+            if (!injectFrom.empty() && call >= injectFrom.back() && count > 0) {
+                injectFrom.pop_back();
                 r.buf(Signal)[offset] = kNaN;
+                poisonedUntil = nextFlush(call) - 1;
+            }
+            expectNaN.push_back(call <= poisonedUntil);
         }
         r.module.runBlock(frames);
-        int checkCall = call - static_cast<int>(calls.size());
-        for (const auto& [offset, count] : calls) {
-            ++checkCall;
+        for (size_t k = 0; k < calls.size(); ++k) {
+            const auto [offset, count] = calls[k];
             for (int32_t i = offset; i < offset + count; ++i)
-                ASSERT_EQ(poisoned(checkCall), std::isnan(r.buf(Out)[i])) << "call " << checkCall << " frame " << i;
+                ASSERT_EQ(expectNaN[k], std::isnan(r.buf(Out)[i])) << "block " << block << " frame " << i;
         }
         frame += frames;
     }
+    EXPECT_TRUE(injectFrom.empty());
 }
 
 TEST(BiquadCascade, DepthOutsideRangeKeepsTheRoutineChosenBefore)
