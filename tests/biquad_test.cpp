@@ -620,26 +620,33 @@ TEST(BiquadLifecycle, NothingWrittenBeforeStartUpOrEvent)
         ASSERT_EQ(0.5f, v);
 }
 
+// One run per depth and flavour; the type steps through 0 to 7, one block each.
 TEST(BiquadVxhost, RunsEveryTypeAndDepthStaticAndModulated)
 {
     const std::string file = vxtest::modulePath("VX-DSP-SDK3.sem");
-    for (int type = 0; type <= 7; ++type) {
-        for (int depth = 0; depth <= 7; ++depth) {
-            for (bool modulated : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "type " << type << " depth " << depth << (modulated ? " modulated" : " static"));
-                const vxtest::CommandResult result = vxtest::runVxhost({"audio", file, "VX-BiQuadSDK3", "--set",
-                    "0=" + std::to_string(type), "--set", "6=" + std::to_string(depth), "--in", "1=sine:440:0.5",
-                    "--in", modulated ? "2=stream:100" : "2=100", "--in", modulated ? "3=stream:0.0707" : "3=0.0707",
-                    "--in", modulated ? "4=sine:30:1.2" : "4=0.6", "--frames", "256"});
-                ASSERT_EQ(0, result.status) << result.err;
-                const std::vector<std::string> rows = vxtest::lines(result.out);
-                ASSERT_EQ(257u, rows.size());
-                EXPECT_EQ("frame,pin5", rows[0]);
-                for (size_t i = 1; i < rows.size(); ++i) {
-                    const double v = std::stod(rows[i].substr(rows[i].find(',') + 1));
-                    ASSERT_TRUE(std::isfinite(v)) << rows[i];
-                }
+    for (int depth = 0; depth <= 7; ++depth) {
+        for (bool modulated : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << (modulated ? " modulated" : " static"));
+            std::vector<std::string> args = {"audio", file, "VX-BiQuadSDK3", "--set", "6=" + std::to_string(depth),
+                "--in", "1=sine:440:0.5", "--in", modulated ? "2=stream:100" : "2=100", "--in",
+                modulated ? "3=stream:0.0707" : "3=0.0707", "--in", modulated ? "4=sine:30:1.2" : "4=0.6",
+                "--frames", std::to_string(8 * kBlock)};
+            for (int type = 0; type <= 7; ++type) {
+                args.push_back("--event");
+                args.push_back(std::to_string(type * kBlock) + ":0=" + std::to_string(type));
             }
+            const vxtest::CommandResult result = vxtest::runVxhost(args);
+            ASSERT_EQ(0, result.status) << result.err;
+            const std::vector<std::string> rows = vxtest::lines(result.out);
+            ASSERT_EQ(static_cast<size_t>(8 * kBlock + 1), rows.size());
+            EXPECT_EQ("frame,pin5", rows[0]);
+            int nonZero = 0;
+            for (size_t i = 1; i < rows.size(); ++i) {
+                const double v = std::stod(rows[i].substr(rows[i].find(',') + 1));
+                ASSERT_TRUE(std::isfinite(v)) << rows[i];
+                nonZero += v != 0.0;
+            }
+            EXPECT_GT(nonZero, 8 * kBlock - 16);
         }
     }
 }
