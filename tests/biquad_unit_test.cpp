@@ -271,4 +271,24 @@ TEST(BiquadRoutines, FlushResetsNonFiniteState)
     EXPECT_FLOAT_BITS(static_cast<float>(c.b0 * (c.b0 * 0.25)), r.out()[0]);
 }
 
+#if defined(VX_FP_MODE_SSE)
+// Every routine leaves the thread's floating-point mode as it found it.
+TEST(BiquadRoutines, FloatingPointModeRestored)
+{
+    DirectRun r;
+    r.signal().assign(64, 0.25f);
+    auto controlWord = [] { return _mm_getcsr() & ~0x3Fu; }; // without the exception flags
+    const unsigned int before = controlWord();
+    r.module.processCascadePerSample<8>(0, 64);
+    EXPECT_EQ(before, controlWord());
+    r.module.processCascadePerBlock<5>(0, 64);
+    EXPECT_EQ(before, controlWord());
+    r.module.processCascadeSettling(0, 64);
+    EXPECT_EQ(before, controlWord());
+    r.setInt(0, 9); // no design: silence
+    r.module.processCascadePerBlock<1>(0, 64);
+    EXPECT_EQ(before, controlWord());
+}
+#endif
+
 } // namespace
