@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -248,6 +249,8 @@ std::map<std::string, Key>& keysByName()
     return keys;
 }
 
+constexpr int32_t aloneBatch = 64;
+
 void registerAll(double minTime, int repetitions)
 {
     const auto& cases = allCases();
@@ -255,11 +258,14 @@ void registerAll(double minTime, int repetitions)
         const Case& c = cases[ci];
         std::vector<std::pair<std::string, std::function<void(benchmark::State&, int32_t)>>> modes;
         modes.emplace_back("alone", [&c](benchmark::State& state, int32_t n) {
-            Rig rig(c.local, std::max(n, 1), c.ranges, c.events, c.startUp);
-            c.alone(state, rig.plugin(), n);
+            Rig rig(c.local, n, c.ranges, c.events, c.startUp);
+            // In batches, so that the call through the std::function is
+            // spread over many calls of the routine.
+            while (state.KeepRunningBatch(aloneBatch))
+                c.alone(rig.plugin(), n, aloneBatch);
         });
         modes.emplace_back("runBlock", [&c](benchmark::State& state, int32_t n) {
-            Rig rig(c.local, std::max(n, 1), c.ranges, c.events, c.startUp);
+            Rig rig(c.local, n, c.ranges, c.events, c.startUp);
             gmpi::IMpPlugin2* plugin = rig.plugin();
             for (auto _ : state)
                 plugin->runBlock(n, nullptr);
@@ -290,13 +296,8 @@ void registerAll(double minTime, int repetitions)
                 b.run(state, rig, n);
             });
         }
-        // The SDK's fixed cost per block: runBlock against the routine alone,
-        // both over a block of no frames (the same path as any other block).
-        modes.emplace_back("alone0", modes[0].second);
-        modes.emplace_back("runBlock0", modes[1].second);
         for (auto& [mode, fn] : modes) {
-            const bool empty = mode.back() == '0';
-            for (int32_t n : empty ? std::vector<int32_t>{0} : std::vector<int32_t>(std::begin(blockSizes), std::end(blockSizes))) {
+            for (int32_t n : blockSizes) {
                 const std::string name = c.name + "/" + mode + "/" + std::to_string(n);
                 keysByName()[name] = Key{ci, mode, n};
                 benchmark::RegisterBenchmark(name.c_str(), [fn, n](benchmark::State& state) { fn(state, n); })
@@ -321,7 +322,9 @@ public:
             auto it = keysByName().find(run.run_name.function_name);
             if (it == keysByName().end())
                 continue;
-            const double ns = run.GetAdjustedRealTime(); // unit: ns
+            // Thread CPU time: a shared machine takes the processor away now and
+            // then, and that time is not the routine's.
+            const double ns = run.GetAdjustedCPUTime(); // unit: ns
             auto [slot, added] = best.try_emplace(it->second, ns);
             if (!added)
                 slot->second = std::min(slot->second, ns);
@@ -336,6 +339,31 @@ public:
 private:
     size_t lastCase = std::numeric_limits<size_t>::max();
 };
+
+// The SDK's fixed cost per block: runBlock of a block of no frames (the same
+// path as any other block) against the routine alone over no frames, on the
+// same object. Batches of both alternate and the fastest batch of each
+// counts, so that a busy machine disturbs the difference as little as it can.
+double measureSdkOverhead(const Case& c)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int32_t batch = 64;
+    Rig rig(c.local, 64, c.ranges, c.events, c.startUp);
+    gmpi::IMpPlugin2* plugin = rig.plugin();
+    double bestBlock = std::numeric_limits<double>::infinity();
+    double bestAlone = std::numeric_limits<double>::infinity();
+    for (int trial = 0; trial < 3000; ++trial) {
+        const auto t0 = Clock::now();
+        for (int32_t r = 0; r < batch; ++r)
+            plugin->runBlock(0, nullptr);
+        const auto t1 = Clock::now();
+        c.alone(plugin, 0, batch);
+        const auto t2 = Clock::now();
+        bestBlock = std::min(bestBlock, std::chrono::duration<double, std::nano>(t1 - t0).count());
+        bestAlone = std::min(bestAlone, std::chrono::duration<double, std::nano>(t2 - t1).count());
+    }
+    return (bestBlock - bestAlone) / batch;
+}
 
 // ---- The table -------------------------------------------------------------
 
@@ -357,13 +385,11 @@ std::string cpuModel()
 
 class Table {
 public:
-    explicit Table(const std::map<Key, double>& results) : best(results) {}
+    Table(const std::map<Key, double>& results, std::vector<double> sdk) : best(results), sdkCost(std::move(sdk)) {}
 
     // ns per frame, NaN when not measured.
     double perFrame(size_t ci, const std::string& mode, int32_t n) const
     {
-        if (n == 0)
-            return std::nan("");
         auto it = best.find(Key{ci, mode, n});
         return it == best.end() ? std::nan("") : it->second / n;
     }
@@ -373,7 +399,7 @@ public:
         return it == best.end() ? std::nan("") : it->second;
     }
 
-    double sdkOverhead(size_t ci) const { return perBlock(ci, "runBlock0", 0) - perBlock(ci, "alone0", 0); }
+    double sdkOverhead(size_t ci) const { return sdkCost[ci]; }
 
     void print() const
     {
@@ -382,7 +408,8 @@ public:
             std::thread::hardware_concurrency(), "GCC " __VERSION__, VX_BENCH_FLAGS);
         std::printf("ns per frame of the routine alone; copy = the same streams moved without arithmetic;\n"
                     "file = runBlock of the module made from the module file; SDK = the SDK's fixed cost per\n"
-                    "block: runBlock minus the routine alone, same object, over a block of no frames.\n");
+                    "block: runBlock minus the routine alone, same object, blocks of no frames (fastest of\n"
+                    "3000 alternating batches).\n");
         std::string group;
         for (size_t ci = 0; ci < cases.size(); ++ci) {
             const Case& c = cases[ci];
@@ -451,6 +478,7 @@ private:
     }
 
     const std::map<Key, double>& best;
+    std::vector<double> sdkCost;
 };
 
 } // namespace
@@ -478,7 +506,10 @@ int main(int argc, char** argv)
     vxbench::Collector collector;
     std::fprintf(stderr, "Running %zu routines...\n", vxbench::allCases().size());
     benchmark::RunSpecifiedBenchmarks(&collector);
-    vxbench::Table(collector.best).print();
+    std::vector<double> sdk;
+    for (const auto& c : vxbench::allCases())
+        sdk.push_back(vxbench::measureSdkOverhead(c));
+    vxbench::Table(collector.best, std::move(sdk)).print();
     benchmark::Shutdown();
     return 0;
 }

@@ -94,7 +94,8 @@ struct Baseline {
     std::function<void(benchmark::State&, Rig&, int32_t frames)> run;
 };
 
-using AloneLoop = std::function<void(benchmark::State&, gmpi::IMpPlugin2*, int32_t frames)>;
+// Calls the routine alone `repeats` times over frames 0 .. frames - 1.
+using AloneLoop = std::function<void(gmpi::IMpPlugin2*, int32_t frames, int32_t repeats)>;
 
 struct Case {
     std::string group;   // section of the table
@@ -125,15 +126,14 @@ Creator localCreator()
     };
 }
 
-// Timing loop of an MpBase routine over frames 0 .. frames - 1. The routine
-// pointer is made opaque so that the call stays the indirect call the SDK
-// makes.
+// The routine alone, as the SDK calls it: through a member-function pointer
+// that the compiler cannot see through (for an MpBase routine).
 template <class Module>
 AloneLoop aloneLoop(void (Module::*routine)(int32_t, int32_t))
 {
-    return [routine](benchmark::State& state, gmpi::IMpPlugin2* plugin, int32_t frames) {
+    return [routine](gmpi::IMpPlugin2* plugin, int32_t frames, int32_t repeats) {
         auto* module = static_cast<Module*>(plugin);
-        for (auto _ : state) {
+        for (int32_t r = 0; r < repeats; ++r) {
             auto call = routine;
             benchmark::DoNotOptimize(call);
             (module->*call)(0, frames);
@@ -145,9 +145,9 @@ AloneLoop aloneLoop(void (Module::*routine)(int32_t, int32_t))
 template <class Module>
 AloneLoop aloneLoop(void (Module::*routine)(int32_t))
 {
-    return [routine](benchmark::State& state, gmpi::IMpPlugin2* plugin, int32_t frames) {
+    return [routine](gmpi::IMpPlugin2* plugin, int32_t frames, int32_t repeats) {
         auto* module = static_cast<Module*>(plugin);
-        for (auto _ : state) {
+        for (int32_t r = 0; r < repeats; ++r) {
             auto call = routine;
             benchmark::DoNotOptimize(call);
             (module->*call)(frames);

@@ -119,6 +119,7 @@ void MpPluginBase::registerPin(int32_t index, MpPinBase& pin)
     pin.pinIndex = index;
     pin.owner = this;
     updateBuffersReady();
+    updateAnyAudioStreaming();
 }
 
 void MpPluginBase::registerPin(MpPinBase& pin)
@@ -164,6 +165,7 @@ void MpPluginBase::updateBuffersReady()
 
 void MpPluginBase::outputDeclared(const AudioOutPin& pin, bool streaming, int32_t frame)
 {
+    updateAnyAudioStreaming();
     if (!streaming) {
         // A static output: the module may sleep once the countdown is spent.
         sleepCountdown = blockLength;
@@ -177,7 +179,15 @@ bool MpPluginBase::sleepPossible() const
 {
     if (sleepMode != gmpi::SLEEP_AUTO)
         return sleepMode == gmpi::SLEEP_ENABLE;
-    return std::none_of(pins.begin(), pins.end(), [](const auto& entry) {
+    return !anyAudioStreaming;
+}
+
+// Kept up to date wherever a pin's streaming flag can change (an input's
+// streaming event, an output's declaration), so that the per-block sleep
+// test does not walk the pins.
+void MpPluginBase::updateAnyAudioStreaming()
+{
+    anyAudioStreaming = std::any_of(pins.begin(), pins.end(), [](const auto& entry) {
         return entry.second->isAudio() && static_cast<AudioPinBase*>(entry.second)->streaming();
     });
 }
@@ -197,7 +207,7 @@ void MpPluginBase::sleepCheckRoutine(int32_t offset, int32_t frames)
 // Runs the routine from the current offset up to a frame. The routine is
 // called also for an empty stretch (an event at the block start, a block of
 // no frames): routines that count their calls see every one.
-void MpPluginBase::runUntil(int32_t frame)
+inline void MpPluginBase::runUntil(int32_t frame)
 {
     if (frame < currentOffset)
         return;
@@ -232,25 +242,21 @@ bool MpPluginBase::takeEvent(const gmpi::MpEvent& event)
         return pin.takeValue(event.byteCount, data);
     }
     case gmpi::EVENT_PIN_STREAMING_START:
-        return pin.takeStreaming(true);
-    case gmpi::EVENT_PIN_STREAMING_STOP:
-        return pin.takeStreaming(false);
+    case gmpi::EVENT_PIN_STREAMING_STOP: {
+        const bool took = pin.takeStreaming(event.eventType == gmpi::EVENT_PIN_STREAMING_START);
+        updateAnyAudioStreaming();
+        return took;
+    }
     default:
         return false; // 103 and unknown types: no pin interprets them
     }
 }
 
-void MpPluginBase::runBlock(int32_t sampleFrames, const gmpi::MpEvent* events)
+// Hands out the block's events in time order, running the routine up to
+// each event time. Kept out of runBlock so that a block without events takes
+// a short path.
+void MpPluginBase::takeBlockEvents(int32_t frames, const gmpi::MpEvent* events)
 {
-    const int32_t frames = std::max(sampleFrames, 0);
-    if (asleep) {
-        // The host runs a sleeping module again only to wake it.
-        asleep = false;
-        sleepCountdown = blockLength;
-    }
-    sleepDue = false;
-    currentOffset = 0;
-
     const gmpi::MpEvent* event = events;
     while (event != nullptr) {
         // Events are in time order; one out of range is taken at the nearest
@@ -271,6 +277,21 @@ void MpPluginBase::runBlock(int32_t sampleFrames, const gmpi::MpEvent* events)
         if (sleepDue && !sleepPossible())
             sleepDue = false;
     }
+}
+
+void MpPluginBase::runBlock(int32_t sampleFrames, const gmpi::MpEvent* events)
+{
+    const int32_t frames = std::max(sampleFrames, 0);
+    if (asleep) {
+        // The host runs a sleeping module again only to wake it.
+        asleep = false;
+        sleepCountdown = blockLength;
+    }
+    sleepDue = false;
+    currentOffset = 0;
+
+    if (events != nullptr)
+        takeBlockEvents(frames, events);
     runUntil(frames);
 
     if (sleepDue && host != nullptr) {
@@ -278,14 +299,4 @@ void MpPluginBase::runBlock(int32_t sampleFrames, const gmpi::MpEvent* events)
         host->putToSleep();
     }
     sleepDue = false;
-}
-
-void MpBase::runChosenRoutine(int32_t offset, int32_t frames)
-{
-    (this->*chosen)(offset, frames);
-}
-
-void MpBase2::runChosenRoutine(int32_t /*offset: read through blockOffset()*/, int32_t frames)
-{
-    (this->*chosen)(frames);
 }

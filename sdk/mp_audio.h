@@ -162,12 +162,26 @@ public:
     void outputDeclared(const AudioOutPin& pin, bool streaming, int32_t frame);
 
 protected:
-    // Runs the chosen routine over frames offset .. offset + frames - 1.
-    virtual void runChosenRoutine(int32_t offset, int32_t frames) = 0;
+    // The chosen per-block routine, held here in one of the two forms so that
+    // a block reaches it without a further virtual call.
+    using OffsetRoutine = void (MpPluginBase::*)(int32_t offset, int32_t frames);
+    using FramesRoutine = void (MpPluginBase::*)(int32_t frames);
+    void setChosenRoutine(OffsetRoutine routine)
+    {
+        chosenWithOffset = routine;
+        chosenFrames = nullptr;
+    }
+    void setChosenRoutine(FramesRoutine routine)
+    {
+        chosenFrames = routine;
+        chosenWithOffset = nullptr;
+    }
 
 private:
     bool sleepPossible() const;
+    void updateAnyAudioStreaming();
     void runUntil(int32_t frame);
+    void takeBlockEvents(int32_t frames, const gmpi::MpEvent* events);
     void sleepCheckRoutine(int32_t offset, int32_t frames);
     bool takeEvent(const gmpi::MpEvent& event);
     void updateBuffersReady();
@@ -182,6 +196,18 @@ private:
     bool sleepDue = false;     // countdown spent: rest of the block unwritten
     bool asleep = false;       // putToSleep sent; the next runBlock wakes
     bool buffersReady = true;  // every audio pin has a buffer
+    bool anyAudioStreaming = false;
+    // Until a module chooses, the idle routine: writes nothing.
+    void idleRoutine(int32_t, int32_t) {}
+    OffsetRoutine chosenWithOffset = &MpPluginBase::idleRoutine;
+    FramesRoutine chosenFrames = nullptr;
+    void runChosenRoutine(int32_t offset, int32_t frames)
+    {
+        if (chosenFrames != nullptr)
+            (this->*chosenFrames)(frames);
+        else
+            (this->*chosenWithOffset)(offset, frames);
+    }
 };
 
 // Base whose routines take (bufferOffset, sampleFrames).
@@ -192,16 +218,8 @@ public:
     template <class Module>
     void chooseBlockRoutine(void (Module::*routine)(int32_t, int32_t))
     {
-        chosen = static_cast<SubProcess>(routine);
+        setChosenRoutine(static_cast<OffsetRoutine>(routine));
     }
-
-protected:
-    void runChosenRoutine(int32_t offset, int32_t frames) override;
-
-private:
-    // The SDK's routine until a module chooses one: writes nothing.
-    void idleRoutine(int32_t, int32_t) {}
-    SubProcess chosen = &MpBase::idleRoutine;
 };
 
 // Base whose routines take (sampleFrames) and read blockOffset().
@@ -212,13 +230,6 @@ public:
     template <class Module>
     void chooseBlockRoutine(void (Module::*routine)(int32_t))
     {
-        chosen = static_cast<SubProcess>(routine);
+        setChosenRoutine(static_cast<FramesRoutine>(routine));
     }
-
-protected:
-    void runChosenRoutine(int32_t offset, int32_t frames) override;
-
-private:
-    void idleRoutine(int32_t) {}
-    SubProcess chosen = &MpBase2::idleRoutine;
 };
