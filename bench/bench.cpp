@@ -65,7 +65,7 @@ Event streaming(int32_t pin, bool on)
 }
 
 Rig::Rig(const Creator& create, int32_t blockLength, const std::vector<InputRange>& ranges,
-    const std::vector<Event>& events, bool startUp)
+    const std::vector<Event>& events, bool startUp, int32_t warmUpBlocks)
     : host(blockLength)
 {
     gmpi::IMpUnknown* object = create(&host);
@@ -94,7 +94,9 @@ Rig::Rig(const Creator& create, int32_t blockLength, const std::vector<InputRang
         for (int32_t i = 0; i < maxFrames; ++i) {
             seed = seed * 1664525u + 1013904223u;
             const float unit = static_cast<float>(seed >> 8) * (1.0f / 16777216.0f);
-            samples[i] = pin.direction == gmpi::MP_IN ? low + (high - low) * unit : 0.0f;
+            // Outputs start with noise too, as a host's buffers would hold
+            // earlier data (the biquad's settling watch reads them).
+            samples[i] = pin.direction == gmpi::MP_IN ? low + (high - low) * unit : unit - 0.5f;
         }
         face->attachBuffer(pin.index, samples.get());
         buffers.emplace_back(pin.index, std::move(samples));
@@ -102,6 +104,8 @@ Rig::Rig(const Creator& create, int32_t blockLength, const std::vector<InputRang
     if (startUp)
         face->startUp();
     send(events);
+    for (int32_t b = 0; b < warmUpBlocks; ++b)
+        face->runBlock(blockLength, nullptr);
 }
 
 Rig::~Rig()
@@ -258,28 +262,28 @@ void registerAll(double minTime, int repetitions)
         const Case& c = cases[ci];
         std::vector<std::pair<std::string, std::function<void(benchmark::State&, int32_t)>>> modes;
         modes.emplace_back("alone", [&c](benchmark::State& state, int32_t n) {
-            Rig rig(c.local, n, c.ranges, c.events, c.startUp);
+            Rig rig(c.local, n, c.ranges, c.events, c.startUp, c.warmUpBlocks);
             // In batches, so that the call through the std::function is
             // spread over many calls of the routine.
             while (state.KeepRunningBatch(aloneBatch))
                 c.alone(rig.plugin(), n, aloneBatch);
         });
         modes.emplace_back("runBlock", [&c](benchmark::State& state, int32_t n) {
-            Rig rig(c.local, n, c.ranges, c.events, c.startUp);
+            Rig rig(c.local, n, c.ranges, c.events, c.startUp, c.warmUpBlocks);
             gmpi::IMpPlugin2* plugin = rig.plugin();
             for (auto _ : state)
                 plugin->runBlock(n, nullptr);
         });
         const Creator fromFile = fileCreator(c);
         modes.emplace_back("file", [&c, fromFile](benchmark::State& state, int32_t n) {
-            Rig rig(fromFile, n, c.ranges, c.events, c.startUp);
+            Rig rig(fromFile, n, c.ranges, c.events, c.startUp, c.warmUpBlocks);
             gmpi::IMpPlugin2* plugin = rig.plugin();
             for (auto _ : state)
                 plugin->runBlock(n, nullptr);
         });
         const CopyKernel copy = copyKernel(c.traffic.reads.size(), c.traffic.writes.size());
         modes.emplace_back("copy", [&c, copy](benchmark::State& state, int32_t n) {
-            Rig rig(c.local, n, c.ranges, c.events, c.startUp);
+            Rig rig(c.local, n, c.ranges, c.events, c.startUp, c.warmUpBlocks);
             std::vector<float*> in, out;
             for (int32_t pin : c.traffic.reads)
                 in.push_back(rig.buffer(pin));
@@ -292,7 +296,7 @@ void registerAll(double minTime, int repetitions)
         });
         for (const Baseline& b : c.baselines) {
             modes.emplace_back("base:" + b.label, [&c, &b](benchmark::State& state, int32_t n) {
-                Rig rig(c.local, n, c.ranges, c.events, c.startUp);
+                Rig rig(c.local, n, c.ranges, c.events, c.startUp, c.warmUpBlocks);
                 b.run(state, rig, n);
             });
         }
@@ -348,7 +352,7 @@ double measureSdkOverhead(const Case& c)
 {
     using Clock = std::chrono::steady_clock;
     constexpr int32_t batch = 64;
-    Rig rig(c.local, 64, c.ranges, c.events, c.startUp);
+    Rig rig(c.local, 64, c.ranges, c.events, c.startUp, c.warmUpBlocks);
     gmpi::IMpPlugin2* plugin = rig.plugin();
     double bestBlock = std::numeric_limits<double>::infinity();
     double bestAlone = std::numeric_limits<double>::infinity();

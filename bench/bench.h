@@ -65,7 +65,7 @@ using Creator = std::function<gmpi::IMpUnknown*(gmpi::IMpUnknown* host)>;
 class Rig {
 public:
     Rig(const Creator& create, int32_t blockLength, const std::vector<InputRange>& ranges,
-        const std::vector<Event>& events, bool startUp);
+        const std::vector<Event>& events, bool startUp, int32_t warmUpBlocks = 0);
     ~Rig();
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
@@ -107,6 +107,7 @@ struct Case {
     std::vector<InputRange> ranges;
     std::vector<Event> events; // choose the routine, declare streaming
     bool startUp = false;
+    int32_t warmUpBlocks = 0; // blocks run before timing (to reach a state)
     Traffic traffic;
     std::vector<Baseline> baselines;
     bool straight = true; // a straight per-frame loop (target: within 2x of copy)
