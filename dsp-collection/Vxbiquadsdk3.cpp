@@ -62,8 +62,9 @@ public:
         return -((5.0 * x) * ((a + a) - 21.0)) / (((a * a) + 105.0) - 45.0 * a);
     }
 
-    // Designs one section for the current filter type and sample rate from
-    // f (Hz), q and g (dB). Writes nothing for a type outside 0 to 7.
+    // Called by the cascade routines: designs one section for the current
+    // filter type and sample rate from f (Hz), q and g (dB). Writes nothing
+    // for a type outside 0 to 7.
     void computeBiquadCoefficients(double f, double q, double g, double& b0, double& b1, double& b2, double& a1,
         double& a2) const
     {
@@ -176,7 +177,8 @@ public:
         }
     }
 
-    // Per-block routine for modulated parameters: designs at every frame.
+    // Per-block routine, run by the SDK while frequency, Q or gain streams:
+    // designs the section at every frame.
     template <int N>
     void processCascadePerSample(int32_t offset, int32_t count)
     {
@@ -207,8 +209,8 @@ public:
         }
     }
 
-    // Per-block routine for static parameters: designs once per call from
-    // the parameters at its first frame.
+    // Per-block routine, run by the SDK while the parameters are static:
+    // designs once per call from the parameters at its first frame.
     template <int N>
     void processCascadePerBlock(int32_t offset, int32_t count)
     {
@@ -243,8 +245,9 @@ public:
         lastOutput = out;
     }
 
-    // Per-block routine while the signal is static: filters until the output
-    // has settled, then switches to the hold and lets the host sleep.
+    // Per-block routine, run by the SDK while the signal is static: filters
+    // until the output has settled, then switches to the hold and lets the
+    // host sleep.
     void processCascadeSettling(int32_t offset, int32_t count)
     {
         int32_t last = offset + count - 1;
@@ -272,7 +275,7 @@ public:
         (this->*cascadeRoutine())(offset, count);
     }
 
-    // Per-block routine: repeats the held value.
+    // Per-block routine, run by the SDK once settled: repeats the held value.
     void processCascadeSettled(int32_t offset, int32_t count)
     {
         if (count <= 0)
@@ -285,7 +288,7 @@ public:
             v = 0.0;
     }
 
-    // Clears non-finite filter state; run by the cascade every 12th call.
+    // Called by the cascade routines every 12th call: clears non-finite state.
     void flushNonFinite()
     {
         flushCountdown = 10;
