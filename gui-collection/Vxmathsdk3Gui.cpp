@@ -1,0 +1,64 @@
+// "VX-MathSDK3": applies the single-precision function chosen by an index
+// (pin 0) to x (pin 2), giving the result (pin 3); pin 1 lists the
+// functions for the host.
+#include "mp_factory.h"
+#include "mp_gui.h"
+
+#include <cmath>
+#include <new>
+
+class Vxmathsdk3Gui : public MpGuiBase {
+public:
+    Vxmathsdk3Gui()
+    {
+        registerPin(0, functionIndex, &Vxmathsdk3Gui::onMathInputChanged);
+        registerPin(1, functionList);
+        registerPin(2, xPin, &Vxmathsdk3Gui::onMathInputChanged);
+        registerPin(3, result, emptyHandler);
+    }
+    ~Vxmathsdk3Gui() override = default;
+
+    // Called by the host once at start: writes the list of the functions, in
+    // index order.
+    int32_t startUp() override
+    {
+        try {
+            functionList.assign(u"Sin, Cos, aTan, Tan, Tanh, Exp, Log, Log10");
+        } catch (const std::bad_alloc&) {
+            return gmpi::MP_FAIL;
+        }
+        return gmpi::MP_OK;
+    }
+
+    // Handler of pins 0 and 2. An index outside 0 to 7 writes nothing.
+    void onMathInputChanged()
+    {
+        index = functionIndex.value();
+        x = xPin.value();
+        switch (static_cast<uint32_t>(index)) {
+        case 0: result.assign(sinf(x)); break;
+        case 1: result.assign(cosf(x)); break;
+        case 2: result.assign(atanf(x)); break;
+        case 3: result.assign(tanf(x)); break;
+        case 4: result.assign(tanhf(x)); break;
+        case 5: result.assign(expf(x)); break;
+        case 6: result.assign(logf(x)); break;
+        case 7: result.assign(log10f(x)); break;
+        default: break;
+        }
+    }
+
+private:
+    MpGuiPin<int32_t> functionIndex;
+    StringGuiPin functionList;
+    MpGuiPin<float> xPin;
+    MpGuiPin<float> result;
+
+    int32_t index = 0;
+    float x = 0.0f;
+};
+
+namespace {
+const int32_t registration = registerModuleCreator(1, u"VX-MathSDK3",
+    []() -> gmpi::IMpUnknown* { return static_cast<gmpi::IMpUserInterface*>(new Vxmathsdk3Gui()); });
+}
