@@ -2,7 +2,7 @@
 # Installs what a fresh Debian 12 machine lacks for building and testing.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libpng-dev fonts-liberation fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

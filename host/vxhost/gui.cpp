@@ -9,13 +9,6 @@
 namespace vxhost {
 namespace {
 
-struct Step {
-    enum Kind { Set, Store, Notify } kind;
-    int32_t pin;
-    std::string valueText;
-    std::vector<uint8_t> bytes; // typed once the pin layout is known
-};
-
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -181,59 +174,31 @@ std::string formatValue(const GuiRecord& record, int32_t dataType)
     return "raw:" + hexOf(record.bytes);
 }
 
-Step parseStep(const std::string& arg)
+} // namespace
+
+GuiStep parseGuiStep(const std::string& arg)
 {
     if (startsWith(arg, "notify:"))
-        return Step{Step::Notify, parseInt32(arg.substr(7), "notify step '" + arg + "'"), {}, {}};
-    Step::Kind kind = Step::Set;
+        return GuiStep{GuiStep::Notify, parseInt32(arg.substr(7), "notify step '" + arg + "'"), {}, {}};
+    GuiStep::Kind kind = GuiStep::Set;
     std::string rest = arg;
     if (startsWith(arg, "store:")) {
-        kind = Step::Store;
+        kind = GuiStep::Store;
         rest = arg.substr(6);
     }
     const size_t eq = rest.find('=');
     if (eq == std::string::npos)
         throw UsageError("malformed step '" + arg + "' (PIN=VALUE, store:PIN=VALUE or notify:PIN)");
-    return Step{kind, parseInt32(rest.substr(0, eq), "pin of step '" + arg + "'"), rest.substr(eq + 1), {}};
+    return GuiStep{kind, parseInt32(rest.substr(0, eq), "pin of step '" + arg + "'"), rest.substr(eq + 1), {}};
 }
 
-} // namespace
-
-int runGui(const std::vector<std::string>& args)
+void prepareGuiSteps(GuiModule& module, std::vector<GuiStep>& steps)
 {
-    std::vector<std::string> positional;
-    std::vector<Step> steps;
-    bool startUp = true;
-    for (const std::string& a : args) {
-        if (a == "--no-startup")
-            startUp = false;
-        else if (startsWith(a, "--"))
-            throw UsageError("unknown option " + a);
-        else if (positional.size() < 2)
-            positional.push_back(a);
-        else
-            steps.push_back(parseStep(a));
-    }
-    if (positional.size() != 2)
-        throw UsageError("usage: vxhost gui FILE ID [--no-startup] STEP...");
-
-    std::unique_ptr<ModuleFile> file;
-    try {
-        file = std::make_unique<ModuleFile>(positional[0]);
-    } catch (const std::runtime_error& e) {
-        throw UsageError(e.what());
-    }
-    const std::u16string id = utf8ToUtf16(positional[1]);
-    const int32_t subtype = file->subtypeOf(id);
-    if (subtype != gmpi::MP_SUB_TYPE_GUI && subtype != gmpi::MP_SUB_TYPE_GUI2)
-        throw UsageError("no GUI-side module '" + positional[1] + "' in " + positional[0]);
-    GuiModule module(*file, id);
-
     // Values are typed by the pin; an index the module does not have yet
     // takes the type of its highest pin (pins made on demand continue it).
     const int32_t fallbackType = module.pins().empty() ? -1 : module.pins().back().dataType;
-    for (Step& step : steps) {
-        if (step.kind == Step::Notify)
+    for (GuiStep& step : steps) {
+        if (step.kind == GuiStep::Notify)
             continue;
         const PinInfo* pin = module.pin(step.pin);
         step.bytes = parseValue(step.valueText, pin != nullptr ? pin->dataType : fallbackType,
@@ -250,21 +215,60 @@ int runGui(const std::vector<std::string>& args)
         const PinInfo* pin = module.pin(record.pin);
         std::printf("%d=%s\n", record.pin, formatValue(record, pin != nullptr ? pin->dataType : -1).c_str());
     };
-    auto report = [](int32_t result) {
-        if (result != gmpi::MP_OK) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "result %d\n", result);
-        }
-    };
+}
 
-    if (startUp)
-        report(module.startUp());
-    for (const Step& step : steps) {
-        if (step.kind != Step::Notify)
-            report(module.storePinValue(step.pin, step.bytes.data(), static_cast<int32_t>(step.bytes.size())));
-        if (step.kind != Step::Store)
-            report(module.firePinHandler(step.pin));
+void reportResult(int32_t result)
+{
+    if (result != gmpi::MP_OK) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "result %d\n", result);
     }
+}
+
+void runGuiSteps(GuiModule& module, const std::vector<GuiStep>& steps)
+{
+    for (const GuiStep& step : steps) {
+        if (step.kind != GuiStep::Notify)
+            reportResult(module.storePinValue(step.pin, step.bytes.data(), static_cast<int32_t>(step.bytes.size())));
+        if (step.kind != GuiStep::Store)
+            reportResult(module.firePinHandler(step.pin));
+    }
+}
+
+int runGui(const std::vector<std::string>& args)
+{
+    std::vector<std::string> positional;
+    std::vector<GuiStep> steps;
+    bool startUp = true;
+    for (const std::string& a : args) {
+        if (a == "--no-startup")
+            startUp = false;
+        else if (startsWith(a, "--"))
+            throw UsageError("unknown option " + a);
+        else if (positional.size() < 2)
+            positional.push_back(a);
+        else
+            steps.push_back(parseGuiStep(a));
+    }
+    if (positional.size() != 2)
+        throw UsageError("usage: vxhost gui FILE ID [--no-startup] STEP...");
+
+    std::unique_ptr<ModuleFile> file;
+    try {
+        file = std::make_unique<ModuleFile>(positional[0]);
+    } catch (const std::runtime_error& e) {
+        throw UsageError(e.what());
+    }
+    const std::u16string id = utf8ToUtf16(positional[1]);
+    const int32_t subtype = file->subtypeOf(id);
+    if (subtype != gmpi::MP_SUB_TYPE_GUI && subtype != gmpi::MP_SUB_TYPE_GUI2)
+        throw UsageError("no GUI-side module '" + positional[1] + "' in " + positional[0]);
+    GuiModule module(*file, id);
+
+    prepareGuiSteps(module, steps);
+    if (startUp)
+        reportResult(module.startUp());
+    runGuiSteps(module, steps);
     std::fflush(stdout);
     return 0;
 }

@@ -85,6 +85,17 @@ const char* const helpText =
     "      exactly those bytes. A pin the module lacks takes the type of its\n"
     "      highest pin.\n"
     "\n"
+    "  vxhost paint FILE ID --rect R0,R1,R2,R3 [--offer W,H] [STEP...] [--png OUT.png]\n"
+    "      Creates one drawing module, calls startUp, placeIn with the four ints,\n"
+    "      measureSize with the offered size (printed as 'size W H'), runs the\n"
+    "      steps as vxhost gui does, paints once into a canvas of the drawing\n"
+    "      area's size (width R3-R2, height R1-R0), destroys the module and\n"
+    "      writes the canvas as a PNG (nothing for an empty area). Prints what\n"
+    "      the module sends and every GDI+ call as it happens, one per line:\n"
+    "      the function and its arguments (handles by name, colours 0xAARRGGBB,\n"
+    "      texts in double quotes, a status other than Ok as '-> Name').\n"
+    "      Linux only (it draws with the GDI+ stand-in).\n"
+    "\n"
     "Bad arguments exit with status 2 and a one-line error.\n";
 
 } // namespace
@@ -105,6 +116,8 @@ int main(int argc, char** argv)
             return vxhost::runAudio(args);
         if (command == "gui")
             return vxhost::runGui(args);
+        if (command == "paint")
+            return vxhost::runPaint(args);
         throw vxhost::UsageError("unknown command '" + command + "' (see vxhost --help)");
     } catch (const vxhost::UsageError& e) {
         std::fprintf(stderr, "vxhost: %s\n", e.what());
