@@ -268,12 +268,6 @@ void registerAll(double minTime, int repetitions)
             while (state.KeepRunningBatch(aloneBatch))
                 c.alone(rig.plugin(), n, aloneBatch);
         });
-        modes.emplace_back("runBlock", [&c](benchmark::State& state, int32_t n) {
-            Rig rig(c.local, n, c.ranges, c.events, c.startUp, c.warmUpBlocks);
-            gmpi::IMpPlugin2* plugin = rig.plugin();
-            for (auto _ : state)
-                plugin->runBlock(n, nullptr);
-        });
         const Creator fromFile = fileCreator(c);
         modes.emplace_back("file", [&c, fromFile](benchmark::State& state, int32_t n) {
             Rig rig(fromFile, n, c.ranges, c.events, c.startUp, c.warmUpBlocks);
@@ -476,6 +470,33 @@ private:
         }
         std::printf("- Straight routines within 2x of copy at 256 frames: %d of %d.%s%s\n", within, straight,
             over.empty() ? "" : " Above:", over.c_str());
+        std::string growth, design;
+        double oneSection = std::nan("");
+        for (size_t ci = 0; ci < cases.size(); ++ci) {
+            const Case& c = cases[ci];
+            const double alone = perFrame(ci, "alone", 256);
+            if (c.name.find("processCascadePerBlock<") != std::string::npos) {
+                if (c.name.find("<1>") != std::string::npos)
+                    oneSection = alone;
+                char text[96];
+                std::snprintf(text, sizeof text, " %s %.2f ns (x%.2f);", c.name.substr(c.name.find('<')).c_str(), alone,
+                    alone / oneSection);
+                growth += text;
+            }
+            for (const Baseline& b : c.baselines) {
+                if (b.label.find("library tan") == std::string::npos)
+                    continue;
+                char text[96];
+                std::snprintf(text, sizeof text, " %s x%.2f;", c.name.substr(c.name.find('<')).c_str(),
+                    perFrame(ci, "base:" + b.label, 256) / alone);
+                design += text;
+            }
+        }
+        if (!growth.empty())
+            std::printf("- Per-call cascades, ns per frame at 256 frames (x one section):%s\n", growth.c_str());
+        if (!design.empty())
+            std::printf("- Per-frame cascades, library design against fast design at 256 frames (target x3 or more):%s\n",
+                design.c_str());
         std::printf("- SDK overhead per block at 64 frames: at most %.2f ns (%s); cheapest routine at 64 frames "
                     "%.2f ns (%s): %.1f%% (target below 5%%).\n",
             worstOverhead, worstName.c_str(), cheapest, cheapestName.c_str(), 100.0 * worstOverhead / cheapest);
