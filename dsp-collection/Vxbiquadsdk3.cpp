@@ -264,7 +264,7 @@ public:
         const bool reached = std::fabs(static_cast<float>(x - lastOutput)) < 9.99999997e-7f;
         if (stopped || reached) {
             chooseBlockRoutine(&Vxbiquadsdk3::processCascadeSettled);
-            lastOutput = holdValue(x);
+            lastOutput = holdValue(x, last);
             signalOut.declareStreaming(false, last);
             permitSleep(true);
             processCascadeSettled(offset, count);
@@ -356,9 +356,13 @@ private:
     }
 
     // What the hold repeats: the input for the types that pass 0 Hz at unity
-    // gain, the filter's own settled output for the others, and silence for
-    // a type without a design.
-    double holdValue(double x) const
+    // gain; the cascade's own settled output for the high-pass and band-pass
+    // types (which settle at 0); for the low shelf the input times the
+    // section's gain at 0 Hz once per section, from the design of the frame
+    // the watch read (the watch can pass before the cascade has run, so its
+    // last output need not be the shelf's); silence for a type without a
+    // design.
+    double holdValue(double x, int32_t frame) const
     {
         switch (filterTypeIn.value()) {
         case 0:
@@ -369,11 +373,30 @@ private:
         case 1:
         case 2:
         case 3:
-        case 6:
             return lastOutput;
+        case 6:
+            return x * shelfGainAtZeroHz(frame);
         default:
             return 0.0;
         }
+    }
+
+    // The cascade's gain at 0 Hz, (b0 + b1 + b2) / (1 + a1 + a2) to the
+    // power of the section count, with the parameters of one frame.
+    double shelfGainAtZeroHz(int32_t frame) const
+    {
+        const double f = static_cast<double>(frequencyIn.buffer()[frame] * 10.0f);
+        const double q = static_cast<double>(qIn.buffer()[frame] * 10.0f);
+        const double g = static_cast<double>(gainIn.buffer()[frame] * 10.0f);
+        double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        computeBiquadCoefficients(f, q > 0.1 ? q : 0.1, g, b0, b1, b2, a1, a2);
+        const double section = ((b0 + b1) + b2) / ((1.0 + a1) + a2);
+        const uint32_t depth = static_cast<uint32_t>(depthIn.value());
+        const int32_t sections = depth <= 7 ? static_cast<int32_t>(depth) + 1 : 1;
+        double gain = 1.0;
+        for (int32_t k = 0; k < sections; ++k)
+            gain *= section;
+        return gain;
     }
 
     // q of one frame: 10 x Q less the depth's offset, in single precision,

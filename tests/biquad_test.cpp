@@ -387,12 +387,29 @@ struct SettleRun {
     double lastBeforeHold = 0.0;
 };
 
-double expectedHold(int32_t type, double x, double last)
+// The low shelf's gain at 0 Hz over a cascade, from the reference design.
+double shelfGain(const biquadref::Cascade& ref, float frequency, float q, float gain)
 {
+    biquadref::Coeffs c{};
+    const double qq = static_cast<double>(q * 10.0f);
+    biquadref::design(6, ref.fs, static_cast<double>(frequency * 10.0f), qq > 0.1 ? qq : 0.1,
+        static_cast<double>(gain * 10.0f), c);
+    const double section = ((c.b0 + c.b1) + c.b2) / ((1.0 + c.a1) + c.a2);
+    double g = 1.0;
+    for (int k = 0; k < ref.sections; ++k)
+        g *= section;
+    return g;
+}
+
+double expectedHold(const biquadref::Cascade& ref, double x, double last, float frequency, float q, float gain)
+{
+    const int32_t type = ref.type;
     if (type == 0 || type == 4 || type == 5 || type == 7)
         return x;
-    if (type >= 1 && type <= 6)
+    if (type >= 1 && type <= 3)
         return last;
+    if (type == 6)
+        return x * shelfGain(ref, frequency, q, gain);
     return 0.0;
 }
 
@@ -419,7 +436,7 @@ SettleRun streamThenSettle(Rig& r, biquadref::Cascade& ref, float x, int maxBloc
             if (stopped || reached) {
                 run.holdBlock = block;
                 run.lastBeforeHold = ref.last;
-                run.held = expectedHold(ref.type, x, ref.last);
+                run.held = expectedHold(ref, x, ref.last, r.buf(Frequency)[0], r.buf(Q)[0], r.buf(Gain)[0]);
                 expected.assign(kBlock, static_cast<float>(run.held));
                 for (double& s : ref.state)
                     s = 0.0;
@@ -463,7 +480,8 @@ TEST(BiquadSettling, StaticOneIntoLowPassHoldsExactlyOneAndSleeps)
     EXPECT_TRUE(r.module.asleep());
 }
 
-// Types 0, 4, 5 and 7 hold the input; 1, 2, 3 and 6 their own settled output.
+// Types 0, 4, 5 and 7 hold the input; 1, 2 and 3 their own settled output;
+// 6 the input times the shelf's gain at 0 Hz (0 here).
 TEST(BiquadSettling, HoldValuePerType)
 {
     for (int32_t type = 0; type <= 7; ++type) {
@@ -477,9 +495,35 @@ TEST(BiquadSettling, HoldValuePerType)
         ASSERT_GE(run.holdBlock, 3);
         // The output was near 0 but not exactly: holding x and holding it differ.
         ASSERT_NE(0.0f, static_cast<float>(run.lastBeforeHold));
-        const double want = (type == 0 || type == 4 || type == 5 || type == 7) ? 0.0 : run.lastBeforeHold;
+        const double want = (type == 1 || type == 2 || type == 3) ? run.lastBeforeHold : 0.0;
         EXPECT_EQ(want, run.held);
         r.module.runBlock();
+        for (float v : r.buf(Out))
+            ASSERT_EQ(vxtest::bitsOf(static_cast<float>(want)), vxtest::bitsOf(v));
+    }
+}
+
+// A static signal from the start passes the watch at once (the output buffer
+// and the last output are both 0): the low shelf must still hold its gain
+// times the input, not the 0 it has not filtered.
+TEST(BiquadSettling, LowShelfStaticFromTheStartHoldsItsGainTimesTheInput)
+{
+    for (int sections : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << sections << " sections");
+        Rig r;
+        biquadref::Cascade ref;
+        ref.type = 6;
+        ref.sections = sections;
+        r.fillParams(200.0f, 0.0707f, 0.6f); // +6 dB
+        r.buf(Signal).assign(kBlock, 0.5f);
+        r.module.sendInt(Type, 0, 6);
+        r.module.sendInt(Depth, 0, sections - 1);
+        r.module.sendStreaming(Signal, 0, false);
+        r.module.runBlock();
+        const double want = 0.5 * shelfGain(ref, 200.0f, 0.0707f, 0.6f);
+        // About +6 dB per section (the gain word approximates 10^(g/20)).
+        const double nominal = 0.5 * std::pow(10.0, 6.0 * sections / 20.0);
+        EXPECT_NEAR(want, nominal, 0.1 * nominal);
         for (float v : r.buf(Out))
             ASSERT_EQ(vxtest::bitsOf(static_cast<float>(want)), vxtest::bitsOf(v));
     }
