@@ -4,13 +4,30 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 vx=build/vxhost
-dsp=build/modules/VX-DSP-SDK3.sem
+m=build/modules
+dsp=$m/VX-DSP-SDK3.sem
+gui=$m/VX-GUI-SDK3.sem
 
-echo "== Modules of $dsp"
-"$vx" list "$dsp"
-echo
-echo "== Cubic waveshaper: x = 0.5, drive 0.1 (expect 0.475)"
+for file in "$m"/*.sem "$m"/*.dll; do
+  [ -e "$file" ] || continue
+  echo "== Modules of $file"
+  "$vx" list "$file"
+  echo
+done
+
+echo "== Cubic waveshaper: x = 0.5, drive 0.1"
 "$vx" audio "$dsp" VX-WaveShaper2SDK3 --in 0=0.5 --in 1=0.1 --frames 2
 echo
 echo "== Booster on a sine, doubled curve, with what the module tells the host"
 "$vx" audio "$dsp" VX-BoosterSDK3 --set 0=1 --in 1=sine:1000:0.8 --in 2=0.1 --frames 8 --block 4 --trace
+echo
+echo "== Biquad low-pass fed a static 1.0: settles, holds 1.0, declares its output static and sleeps"
+"$vx" audio "$dsp" VX-BiQuadSDK3 --in 1=1 --in 2=100 --in 3=0.0707 --frames 4096 --block 64 --trace \
+  2>build/biquad-trace.txt | tail -n 3
+grep -v '^asleep' build/biquad-trace.txt
+echo
+echo "== GUI float redirect: a NaN is sent again on every notification"
+"$vx" gui "$gui" VX-Float-RedirSDK3 0=nan notify:0
+echo
+echo "== Float meter painted into a canvas (GDI+ calls, then meter.png)"
+"$vx" paint "$gui" VX-Meter-Float-SDK3 --rect 0,20,0,110 1=14 0=3.14159 --png build/meter.png
