@@ -1,0 +1,105 @@
+// "VX-Text-AppendSDK3": joins the first part (pin 1) and any number of
+// further parts (pins 2, 3, ..., created when the host first stores into
+// them) into the joined text (pin 0); an edited joined text is cut at its
+// first space back into the first part.
+#include "mp_factory.h"
+#include "mp_gui.h"
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+class VxtextappendGui : public MpGuiBase {
+public:
+    VxtextappendGui()
+    {
+        registerPin(0, joinedText, &VxtextappendGui::splitJoinedText);
+        registerPin(1, firstPart, &VxtextappendGui::joinParts);
+    }
+    ~VxtextappendGui() override
+    {
+        // The part pins go first, in creation order.
+        for (std::unique_ptr<StringGuiPin>& pin : extraPins)
+            pin.reset();
+    }
+
+    // Called by the host once at start: joins, then splits, so a first part
+    // holding a space is cut at it.
+    int32_t startUp() override
+    {
+        try {
+            joinParts();
+            splitJoinedText();
+        } catch (const std::bad_alloc&) {
+            return gmpi::MP_FAIL;
+        }
+        return gmpi::MP_OK;
+    }
+
+    // Called by the host to store a pin's value. A store into an index from 2
+    // up to the on-demand bound first creates every part pin up to it; a
+    // store into a part pin rejoins at once, as part pins have no handler.
+    int32_t storePinValue(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data) override
+    {
+        if (pinIndex > highestPinIndexOnDemand)
+            return gmpi::MP_FAIL;
+        try {
+            if (pinIndex >= firstPartPinIndex)
+                createPartPinsUpTo(pinIndex);
+            const int32_t stored = storeIntoPin(pinIndex, subIndex, byteCount, data);
+            if (stored == gmpi::MP_OK && pinIndex >= firstPartPinIndex)
+                joinParts();
+            return stored;
+        } catch (const std::bad_alloc&) {
+            return gmpi::MP_FAIL;
+        }
+    }
+
+    // Handler of pin 1, also run after a store into a part pin: every part
+    // is enclosed by one space on each side.
+    void joinParts()
+    {
+        std::u16string parts;
+        for (int32_t k = 0; k < extraPinCount; ++k) {
+            parts += u' ';
+            parts += extraPins[static_cast<size_t>(k)]->value();
+            parts += u' ';
+        }
+        joinedText.assign(firstPart.value() + parts);
+    }
+
+    // Handler of pin 0: the first part becomes the text before the first
+    // space (all of it when there is none). The part pins stay as they are.
+    void splitJoinedText()
+    {
+        const std::u16string text = joinedText.value();
+        firstPart.assign(text.substr(0, text.find(u' ')));
+    }
+
+private:
+    static constexpr int32_t firstPartPinIndex = 2;
+
+    // Creates the missing part pins up to pinIndex, in ascending index order,
+    // without handler bindings.
+    void createPartPinsUpTo(int32_t pinIndex)
+    {
+        while (static_cast<int32_t>(extraPins.size()) < pinIndex - 1) {
+            auto pin = std::make_unique<StringGuiPin>();
+            extraPins.reserve(extraPins.size() + 1); // the append below cannot fail
+            registerPin(static_cast<int32_t>(extraPins.size()) + firstPartPinIndex, *pin);
+            extraPins.push_back(std::move(pin));
+            extraPinCount = static_cast<int32_t>(extraPins.size());
+        }
+    }
+
+    StringGuiPin firstPart;
+    StringGuiPin joinedText;
+    std::vector<std::unique_ptr<StringGuiPin>> extraPins; // pins 2, 3, ... in creation order
+    int32_t extraPinCount = 0;
+};
+
+namespace {
+const int32_t registration = registerModuleCreator(1, u"VX-Text-AppendSDK3",
+    []() -> gmpi::IMpUnknown* { return static_cast<gmpi::IMpUserInterface*>(new VxtextappendGui()); });
+}
