@@ -416,7 +416,11 @@ TEST_F(DoubleClick, Sequences)
             {press(t), release(t + 10), press(t + 20), release(t + 30)}},
         {"time differences wrap with the 32-bit clock", 5, 500, 0,
             {press(INT32_MAX - 100), release(INT32_MAX), press(int64_t{INT32_MAX} + 50),
-                release(int64_t{INT32_MAX} + 200, {sent(3, 5.0f)})}},
+                release(int64_t{INT32_MAX} + 200, {sent(3, 5.0f)}),
+                // A first press past the wrap: its press time is negative.
+                at(int64_t{INT32_MAX} + 300, store(3, 0)), press(int64_t{INT32_MAX} + 1000),
+                release(int64_t{INT32_MAX} + 1100), press(int64_t{INT32_MAX} + 1200),
+                release(int64_t{INT32_MAX} + 1300, {sent(3, 5.0f)})}},
     };
     for (const ClickCase& c : cases) {
         SCOPED_TRACE(c.name);
