@@ -1,8 +1,9 @@
 // A device context for drawing modules to paint into, backed by a canvas
 // of 32-bit ARGB pixels, and what the host can learn of GDI+ around it:
 // the log of every GDI+ call, the GDI+ objects still alive, failures on
-// demand. On Linux this is the GDI+ stand-in (platform/); on Windows
-// drawing into a canvas is not available yet.
+// demand. On Linux this is the GDI+ stand-in (platform/); on Windows a
+// memory device context with a DIB section, drawn into by the system's
+// GDI+, whose calls are not logged (the log functions report nothing).
 #pragma once
 
 #include <cstdint>

@@ -94,7 +94,7 @@ const char* const helpText =
     "      the module sends and every GDI+ call as it happens, one per line:\n"
     "      the function and its arguments (handles by name, colours 0xAARRGGBB,\n"
     "      texts in double quotes, a status other than Ok as '-> Name').\n"
-    "      Linux only (it draws with the GDI+ stand-in).\n"
+    "      On Windows the system's GDI+ draws and no GDI+ calls are printed.\n"
     "\n"
     "Bad arguments exit with status 2 and a one-line error.\n";
 
