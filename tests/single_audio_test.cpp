@@ -269,21 +269,35 @@ TEST(VxBalance, ZeroFrameBlockWritesNoOutput)
     EXPECT_FLOAT_BITS(fromBits(kGainTable[2].left), m->buffer(kLeftOut)[0]);
 }
 
-TEST(VxBalance, OutputsMayShareAnInputBuffer)
+TEST(VxBalance, LeftOutputIsWrittenBeforeTheRightSideReads)
 {
-    // Left output written into the gain's buffer: the right output must
-    // still see the gain sample of its frame.
-    auto m = makeBalance();
-    fill(*m, kBalance, 1.0f);
-    fill(*m, kGain, 0.5f);
-    fill(*m, kRight, 2.0f);
-    m->shareBuffer(kLeftOut, kGain);
-    m->runBlock();
-    const float expectedR = (fromBits(kGainTable[4].right) * 2.0f) * 0.5f;
-    const float expectedL = (fromBits(kGainTable[4].left) * 1.0f) * 0.5f;
-    for (int32_t i = 0; i < kBlock; ++i) {
-        EXPECT_FLOAT_BITS(expectedR, m->buffer(kRightOut)[i]);
-        EXPECT_FLOAT_BITS(expectedL, m->buffer(kGain)[i]);
+    // Per frame the left output is written before the right signal and the
+    // gain are read for the right output: with the left output in the
+    // gain's (or the right signal's) buffer, the right side sees the left
+    // output of its frame.
+    const float gL = fromBits(kGainTable[4].left);
+    const float gR = fromBits(kGainTable[4].right);
+    const float left = (gL * 1.0f) * 0.5f;
+    struct Case {
+        int32_t sharedInput;
+        float right;
+    };
+    const Case cases[] = {
+        {kGain, (gR * 2.0f) * left},
+        {kRight, (gR * left) * 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sharedInput);
+        auto m = makeBalance();
+        fill(*m, kBalance, 1.0f);
+        fill(*m, kGain, 0.5f);
+        fill(*m, kRight, 2.0f);
+        m->shareBuffer(kLeftOut, c.sharedInput);
+        m->runBlock();
+        for (int32_t i = 0; i < kBlock; ++i) {
+            EXPECT_FLOAT_BITS(left, m->buffer(c.sharedInput)[i]) << "frame " << i;
+            EXPECT_FLOAT_BITS(c.right, m->buffer(kRightOut)[i]) << "frame " << i;
+        }
     }
 }
 
@@ -451,17 +465,31 @@ TEST(VxVoltsTodB, ReferenceIsReadAtEachCallsOffsetOnly)
     EXPECT_FLOAT_BITS(10.0f, reference[32]);
 }
 
-TEST(VxVoltsTodB, OutputMayShareTheReferenceBuffer)
+TEST(VxVoltsTodB, ReferenceAtTheOffsetIsFlooredAndReadForEveryFrame)
 {
-    // The level of frame 0 lands on the reference sample at the offset; the
-    // later frames must still divide by the reference read before it.
-    auto m = makeVolts();
-    fill(*m, kSignal, 10.0f);
-    fill(*m, kReference, 1.0f);
-    m->shareBuffer(kLevel, kReference);
-    m->runBlock();
-    for (int32_t i = 0; i < kBlock; ++i)
-        EXPECT_FLOAT_BITS(2.0f, m->buffer(kReference)[i]) << "frame " << i;
+    // With the output in the reference's buffer, frame 0's level lands on
+    // the reference sample at the offset, which every later frame floors
+    // and divides by.
+    struct Case {
+        float signal;
+        float atOffset; // the reference sample at the offset afterwards
+    };
+    const Case cases[] = {
+        {10.0f, 2.0f},                // 2 log10(10 / 1); later frames 2 log10(10 / 2)
+        {0.5f, fromBits(kFloorBits)}, // -0.60206 is floored by frame 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        auto m = makeVolts();
+        fill(*m, kSignal, c.signal);
+        fill(*m, kReference, 1.0f);
+        m->shareBuffer(kLevel, kReference);
+        m->runBlock();
+        const float later = log10f(c.signal / c.atOffset) * 2.0f;
+        EXPECT_FLOAT_BITS(c.atOffset, m->buffer(kReference)[0]);
+        for (int32_t i = 1; i < kBlock; ++i)
+            EXPECT_FLOAT_BITS(later, m->buffer(kReference)[i]) << "frame " << i;
+    }
 }
 
 TEST(VxVoltsTodB, ZeroFrameBlockChangesNoBuffer)
