@@ -59,13 +59,9 @@ public:
         float* outL = leftOut.buffer() + o;
         float* outR = rightOut.buffer() + o;
         for (int32_t i = 0; i < sampleFrames; ++i) {
-            // All inputs of the frame are read before either output is
-            // written, so an output may share an input's buffer.
-            const float l = left[i];
-            const float r = right[i];
-            const float g = gain[i];
-            outL[i] = (gainL * l) * g;
-            outR[i] = (gainR * r) * g;
+            // The left output is written before the right side is read.
+            outL[i] = (gainL * left[i]) * gain[i];
+            outR[i] = (gainR * right[i]) * gain[i];
         }
     }
 

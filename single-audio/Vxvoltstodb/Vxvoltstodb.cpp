@@ -38,16 +38,13 @@ public:
         float* reference = referenceIn.buffer() + o;
         float* level = levelOut.buffer() + o;
 
-        // An ordered comparison: a NaN is left alone and gives a NaN level.
-        if (floorLevel > reference[0])
-            reference[0] = floorLevel;
-        // Read once, so that an output sharing the reference's buffer does
-        // not feed back into later frames.
-        const float ref = reference[0];
+        // Ordered comparisons: a NaN is left alone and gives a NaN level.
         for (int32_t i = 0; i < sampleFrames; ++i) {
             if (floorLevel > signal[i])
                 signal[i] = floorLevel;
-            level[i] = log10f(signal[i] / ref) * 2.0f;
+            if (floorLevel > reference[0])
+                reference[0] = floorLevel;
+            level[i] = log10f(signal[i] / reference[0]) * 2.0f;
         }
     }
 
