@@ -203,7 +203,9 @@ float powerOfTwo(float t)
     if (!(t >= -126.0f))
         t = -126.0f;
     const float u = (t + 126.942696f) * 8388608.0f;
-    return withBits(static_cast<uint32_t>(static_cast<int64_t>(u)));
+    // Out of range (and NaN) the processor's truncation gives INT64_MIN.
+    const int64_t n = (u >= -9223372036854775808.0f && u < 9223372036854775808.0f) ? static_cast<int64_t>(u) : INT64_MIN;
+    return withBits(static_cast<uint32_t>(n));
 }
 float mathTanh(float x) { return 2.0f / (powerOfTwo(x * -2.88539004f) + 1.0f) - 1.0f; }
 float mathExp(float x) { return powerOfTwo(x * 1.44269502f); }
@@ -214,13 +216,9 @@ TEST(AuditMath, EveryOperation)
     using F = float (*)(float);
     const F f[6] = {mathSin, mathCos, mathTan, mathTanh, mathExp, mathLog};
     for (int32_t op = 0; op < 6; ++op) {
-        std::vector<float> x = inputs(10 + op, op == 2 ? 3.0f : 40.0f);
-        x[5] = x[6] = 1.0f; // infinities lie outside the validity of some steps
-        if (op == 5)
-            for (float& v : x)
-                v = absf(v);
-        if (op < 3)
-            x[7] = 0.25f; // NaN folding is left open
+        // Outside the ranges of validity too (infinities, NaN, negative
+        // logarithms): the bit patterns the steps give.
+        const std::vector<float> x = inputs(10 + op, op == 2 ? 3.0f : 40.0f);
         const auto y = run({u"VX-Math2SDK3", 0, op, {1}, {2}}, {x})[0];
         for (int32_t i = 0; i < kBlock; ++i)
             expectSame(f[op](x[i]), y[i], "operation " + std::to_string(op), i);
