@@ -2,7 +2,8 @@
 # Installs what a fresh Debian 12 machine lacks for building and testing.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libpng-dev fonts-liberation fonts-dejavu-core)
+packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libpng-dev fonts-liberation fonts-dejavu-core
+  clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

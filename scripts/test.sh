@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs the test suite, then the same suite under the
-# sanitizers, then built for Windows and run under wine.
+# sanitizers, then built for Windows and run under wine, then a short run
+# of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 scripts/test-sanitizers.sh
 scripts/test-windows.sh
+scripts/fuzz.sh 60
