@@ -51,6 +51,7 @@ class Session {
 public:
     Session(FuzzInput& in, const RegisteredModule& m) : input(in), registered(m)
     {
+        currentModule = m.name;
         const float rate = sampleRates[input.pick(std::size(sampleRates))];
         blockLength = 1 + static_cast<int32_t>(input.u16() % maxBlock);
         host = std::make_unique<vxhost::AudioHost>(rate, blockLength);
@@ -225,12 +226,15 @@ private:
             out.next = i + 1 < chain.size() ? &chain[i + 1] : nullptr;
         }
         // Frames past the block are the host's: the module must leave them.
+        // An empty block still has its offset 0, whose sample a routine
+        // called for no frames may read (and clamp in an input's buffer).
+        const size_t blockEnd = static_cast<size_t>(std::max(frames, 1));
         for (std::vector<float>& buffer : pool)
-            for (size_t i = static_cast<size_t>(frames); i < buffer.size(); ++i)
+            for (size_t i = blockEnd; i < buffer.size(); ++i)
                 std::memcpy(&buffer[i], &canary, 4);
         plugin->runBlock(frames, chain.empty() ? nullptr : chain.data());
         for (std::vector<float>& buffer : pool)
-            for (size_t i = static_cast<size_t>(frames); i < buffer.size(); ++i)
+            for (size_t i = blockEnd; i < buffer.size(); ++i)
                 if (std::memcmp(&buffer[i], &canary, 4) != 0)
                     violated("buffer written past the block's frames", static_cast<long long>(i));
         pending.clear();

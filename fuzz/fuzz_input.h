@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace vxfuzz {
 
@@ -47,10 +48,13 @@ private:
     size_t left;
 };
 
+// The module a session drives, named in reports.
+inline std::string currentModule;
+
 // A broken host invariant: reported and fatal, so the fuzzer keeps the input.
 [[noreturn]] inline void violated(const char* what, long long detail = 0)
 {
-    std::fprintf(stderr, "host invariant broken: %s (%lld)\n", what, detail);
+    std::fprintf(stderr, "host invariant broken: %s (%lld) by %s\n", what, detail, currentModule.c_str());
     std::abort();
 }
 

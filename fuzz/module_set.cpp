@@ -26,8 +26,10 @@ ModuleSet::ModuleSet(const std::string& folder)
             std::fprintf(stderr, "%s\n", e.what());
             std::exit(2);
         }
-        for (auto& entry : loaded.back()->modules())
-            registered.push_back({loaded.back().get(), path.filename().string(), std::move(entry)});
+        for (auto& entry : loaded.back()->modules()) {
+            const std::string name = path.filename().string() + " " + std::string(entry.id.begin(), entry.id.end());
+            registered.push_back({loaded.back().get(), path.filename().string(), std::move(entry), name});
+        }
     }
     std::fprintf(stderr, "fuzzing %zu module files, %zu registered modules\n", loaded.size(), registered.size());
 }

@@ -14,6 +14,7 @@ struct RegisteredModule {
     vxhost::ModuleFile* file;
     std::string fileName;
     vxhost::ModuleEntry entry;
+    std::string name; // file and ID, for reports
 };
 
 class ModuleSet {

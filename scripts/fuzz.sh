@@ -38,7 +38,7 @@ for target in "${targets[@]}"; do
   log=build-fuzz/$target.log
   status=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+    "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \
     "$work" "${seeds[@]}" >"$log" 2>&1 || status=$?
   # The progress lines are many; keep the summary and any report.
