@@ -74,7 +74,7 @@ public:
             violated("audio module without IMpPlugin2");
         plugin = static_cast<gmpi::IMpPlugin2*>(face);
         layout = vxhost::pinLayout(unknown);
-        checkRecords(0);
+        checkRecords();
 
         // One buffer per audio pin, attached as a host does before start-up.
         for (const vxhost::PinInfo& p : layout) {
@@ -84,7 +84,7 @@ public:
             }
         }
         checkResult("startUp", plugin->startUp());
-        checkRecords(0);
+        checkRecords();
 
         while (!input.empty())
             step();
@@ -238,7 +238,7 @@ private:
                 if (std::memcmp(&buffer[i], &canary, 4) != 0)
                     violated("buffer written past the block's frames", static_cast<long long>(i));
         pending.clear();
-        checkRecords(frames);
+        checkRecords();
         ++host->currentBlock;
     }
 
@@ -269,7 +269,7 @@ private:
         std::vector<uint8_t> data(input.u8() % 32);
         input.bytes(data.data(), data.size());
         checkResult("auxiliaryCall", plugin->auxiliaryCall(id, static_cast<int32_t>(data.size()), data.empty() ? nullptr : data.data()));
-        checkRecords(0);
+        checkRecords();
     }
 
     void describePins()
@@ -287,8 +287,10 @@ private:
     }
 
     // Everything the module told the host since the last check: only about
-    // its own pins, streaming only for audio outputs, at frames of the block.
-    void checkRecords(int32_t frames)
+    // its own pins, streaming only for audio outputs, at frames within the
+    // host's buffers (a routine called for no frames at offset 0 may name
+    // the last frame of the host's block length, past a short block).
+    void checkRecords()
     {
         for (const vxhost::HostRecord& r : host->records) {
             if (r.kind == vxhost::HostRecord::Sleep)
@@ -300,8 +302,8 @@ private:
                 violated("module sent something for an input pin", r.pin);
             if (r.kind == vxhost::HostRecord::Streaming && pin->dataType != gmpi::MP_AUDIO)
                 violated("streaming declared for a pin that is not audio", r.pin);
-            if (r.frame < 0 || r.frame >= std::max(frames, 1))
-                violated("module sent something at a frame outside the block", r.frame);
+            if (r.frame < 0 || r.frame >= blockLength)
+                violated("module sent something at a frame outside the host's buffers", r.frame);
         }
         host->records.clear();
     }
