@@ -142,8 +142,9 @@ TEST(ModuleLifetime, HostLackingInterfacesGetsEveryReferenceBack)
                     static_cast<gmpi::IGuiHost*>(&host), &object);
                 EXPECT_TRUE(made == gmpi::MP_OK || made == gmpi::MP_FAIL || made == gmpi::MP_NOSUPPORT) << made;
                 EXPECT_EQ(made == gmpi::MP_OK, object != nullptr);
-                if (entry.subtype == gmpi::MP_SUB_TYPE_AUDIO)
+                if (entry.subtype == gmpi::MP_SUB_TYPE_AUDIO) {
                     EXPECT_NE(made, gmpi::MP_OK);
+                }
                 if (object == nullptr) {
                     EXPECT_EQ(host.refCount, 1);
                     continue;
