@@ -2,8 +2,10 @@
 // of any loaded module file. The input picks the module and which host
 // interfaces the host offers, then a sequence of host calls: storePinValue
 // with any index, sub-index, byte count and bytes, firePinHandler, startUp,
-// interface queries and, for drawing modules, placeIn and measureSize. The
-// module is destroyed when the input ends, at whatever point that is.
+// interface queries and, for drawing modules, placeIn, measureSize and
+// paintInto into a canvas of any size. The module is destroyed when the
+// input ends, at whatever point that is.
+#include "canvas.h"
 #include "fuzz_input.h"
 #include "gui_host.h"
 #include "known_ids.h"
@@ -52,6 +54,8 @@ public:
 
     void run()
     {
+        gdiplusObjects = vxhost::liveGdiplusObjects();
+        gdiplusStartups = vxhost::liveGdiplusStartups();
         gmpi::IMpFactory2* factory = registered.file->factory();
         const int32_t subtype = registered.entry.subtype;
         void* object = nullptr;
@@ -106,6 +110,9 @@ public:
         if (remaining != 0)
             violated("module references left after the host dropped its last", remaining);
         checkHostReleased();
+        if (vxhost::liveGdiplusObjects() != gdiplusObjects || vxhost::liveGdiplusStartups() != gdiplusStartups)
+            violated("GDI+ objects or start-ups left after the module was destroyed",
+                vxhost::liveGdiplusObjects() - gdiplusObjects + vxhost::liveGdiplusStartups() - gdiplusStartups);
     }
 
     void step()
@@ -261,12 +268,23 @@ private:
     {
         if (graphics == nullptr)
             return;
-        switch (input.u8() % 2) {
+        switch (input.u8() % 3) {
         case 0: {
             gmpi::MpRect rect{};
             for (int32_t* side : {&rect.r0, &rect.r1, &rect.r2, &rect.r3})
                 *side = (input.u8() & 1) != 0 ? static_cast<int32_t>(input.u16() % 2048) - 256 : input.i32();
             checkResult("placeIn", graphics->placeIn(rect));
+            break;
+        }
+        case 1: {
+            // A paint frees every GDI+ object it makes before returning.
+            const int32_t width = static_cast<int32_t>(input.u16() % 400) - 8;
+            const int32_t height = static_cast<int32_t>(input.u16() % 400) - 8;
+            vxhost::Canvas canvas(width, height);
+            const int32_t before = vxhost::liveGdiplusObjects();
+            checkResult("paintInto", graphics->paintInto(canvas.deviceContext()));
+            if (vxhost::liveGdiplusObjects() != before)
+                violated("GDI+ objects left alive by a paint", vxhost::liveGdiplusObjects() - before);
             break;
         }
         default: {
@@ -329,6 +347,8 @@ private:
     std::vector<gmpi::IMpUnknown*> heldFaces;
     int32_t lastStored = 0;
     bool started = false;
+    int32_t gdiplusObjects = 0;
+    int32_t gdiplusStartups = 0;
 };
 
 } // namespace
