@@ -38,18 +38,10 @@ const std::vector<TableRow> moduleTable = {
 
 std::ostream& operator<<(std::ostream& os, const TableRow& row) { return os << vxhost::utf16ToUtf8(row.id); }
 
-// The biquad lands separately; until it does, its row is skipped.
-const std::u16string biquadId = u"VX-BiQuadSDK3";
-
 const ModuleFile& dspFile()
 {
     static ModuleFile file(vxtest::modulePath("VX-DSP-SDK3.sem"));
     return file;
-}
-
-bool biquadPresent()
-{
-    return dspFile().subtypeOf(biquadId) >= 0;
 }
 
 class ModuleTable : public ::testing::TestWithParam<TableRow> {};
@@ -57,8 +49,6 @@ class ModuleTable : public ::testing::TestWithParam<TableRow> {};
 TEST_P(ModuleTable, RegisteredUnderSubtypeZeroWithItsPinCount)
 {
     const TableRow& row = GetParam();
-    if (row.id == biquadId && !biquadPresent())
-        GTEST_SKIP() << "VX-BiQuadSDK3 is not in the module file yet";
     const auto entries = dspFile().modules();
     auto found = std::find_if(entries.begin(), entries.end(), [&](const vxhost::ModuleEntry& e) { return e.id == row.id; });
     ASSERT_NE(found, entries.end());
@@ -81,8 +71,7 @@ TEST(ModuleTableOrder, RegistrationsFollowTheTable)
 {
     std::vector<std::pair<int32_t, std::u16string>> expected;
     for (const TableRow& row : moduleTable)
-        if (row.id != biquadId || biquadPresent())
-            expected.emplace_back(gmpi::MP_SUB_TYPE_AUDIO, row.id);
+        expected.emplace_back(gmpi::MP_SUB_TYPE_AUDIO, row.id);
     EXPECT_EQ(dspFile().registrations(), expected);
 }
 
@@ -98,21 +87,9 @@ TEST(ModuleTableCli, ListShowsEveryModuleWithItsPinCount)
 {
     auto result = vxtest::runVxhost({"list", vxtest::modulePath("VX-DSP-SDK3.sem")});
     ASSERT_EQ(result.status, 0) << result.err;
-    std::map<std::string, std::pair<std::string, int32_t>> shown; // id -> (subtype, pins)
-    for (const std::string& line : vxtest::lines(result.out)) {
-        std::istringstream fields(line);
-        std::string subtype, id, pin;
-        std::getline(fields, subtype, '\t');
-        std::getline(fields, id, '\t');
-        int32_t pins = 0;
-        while (fields >> pin)
-            ++pins;
-        shown[id] = {subtype, pins};
-    }
+    auto shown = vxtest::listedModules(result.out);
     for (const TableRow& row : moduleTable) {
         const std::string id = vxhost::utf16ToUtf8(row.id);
-        if (row.id == biquadId && !biquadPresent())
-            continue;
         ASSERT_TRUE(shown.count(id)) << id;
         EXPECT_EQ(shown[id].first, "0") << id;
         EXPECT_EQ(shown[id].second, row.pins) << id;

@@ -76,11 +76,6 @@ const ModuleFile& guiFile()
     return file;
 }
 
-bool registered(const TableRow& row)
-{
-    return guiFile().subtypeOf(row.id) >= 0;
-}
-
 TEST(GuiModuleTable, FortyTwoDistinctRows)
 {
     std::vector<std::u16string> ids;
@@ -96,8 +91,6 @@ class GuiModuleTableRow : public ::testing::TestWithParam<TableRow> {};
 TEST_P(GuiModuleTableRow, RegisteredUnderSubtypeOneWithItsPinCount)
 {
     const TableRow& row = GetParam();
-    if (!registered(row))
-        GTEST_SKIP() << row << " is not in the module file yet";
     const auto entries = guiFile().modules();
     auto found = std::find_if(entries.begin(), entries.end(), [&](const vxhost::ModuleEntry& e) { return e.id == row.id; });
     ASSERT_NE(found, entries.end());
@@ -126,8 +119,7 @@ TEST(GuiModuleTableOrder, RegistrationsFollowTheTable)
 {
     std::vector<std::pair<int32_t, std::u16string>> expected;
     for (const TableRow& row : moduleTable)
-        if (registered(row))
-            expected.emplace_back(gmpi::MP_SUB_TYPE_GUI, row.id);
+        expected.emplace_back(gmpi::MP_SUB_TYPE_GUI, row.id);
     EXPECT_EQ(guiFile().registrations(), expected);
 }
 
@@ -143,20 +135,8 @@ TEST(GuiModuleTableCli, ListShowsEveryModuleWithItsPinCount)
 {
     auto result = vxtest::runVxhost({"list", vxtest::modulePath("VX-GUI-SDK3.sem")});
     ASSERT_EQ(result.status, 0) << result.err;
-    std::map<std::string, std::pair<std::string, int32_t>> shown; // id -> (subtype, pins)
-    for (const std::string& line : vxtest::lines(result.out)) {
-        std::istringstream fields(line);
-        std::string subtype, id, pin;
-        std::getline(fields, subtype, '\t');
-        std::getline(fields, id, '\t');
-        int32_t pins = 0;
-        while (fields >> pin)
-            ++pins;
-        shown[id] = {subtype, pins};
-    }
+    auto shown = vxtest::listedModules(result.out);
     for (const TableRow& row : moduleTable) {
-        if (!registered(row))
-            continue;
         const std::string id = vxhost::utf16ToUtf8(row.id);
         ASSERT_TRUE(shown.count(id)) << id;
         EXPECT_EQ(shown[id].first, "1") << id;

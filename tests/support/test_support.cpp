@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <sstream>
+
 namespace vxtest {
 
 std::string modulePath(const std::string& fileName)
@@ -19,6 +21,22 @@ std::vector<std::string> lines(const std::string& text)
         start = end + 1;
     }
     return result;
+}
+
+std::map<std::string, std::pair<std::string, int32_t>> listedModules(const std::string& listOutput)
+{
+    std::map<std::string, std::pair<std::string, int32_t>> shown;
+    for (const std::string& line : lines(listOutput)) {
+        std::istringstream fields(line);
+        std::string subtype, id, pin;
+        std::getline(fields, subtype, '\t');
+        std::getline(fields, id, '\t');
+        int32_t pins = 0;
+        while (fields >> pin)
+            ++pins;
+        shown[id] = {subtype, pins};
+    }
+    return shown;
 }
 
 } // namespace vxtest

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ CommandResult runVxhost(const std::vector<std::string>& args);
 
 // Splits text into lines (without the line ends).
 std::vector<std::string> lines(const std::string& text);
+
+// `vxhost list` output: module ID -> (subtype text, number of pins).
+std::map<std::string, std::pair<std::string, int32_t>> listedModules(const std::string& listOutput);
 
 } // namespace vxtest
 
