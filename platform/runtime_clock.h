@@ -20,7 +20,5 @@ VX_RUNTIME_CLOCK_API clock_t __wrap_clock(void);
 
 // From now on clock() answers the given tick count until it is changed.
 VX_RUNTIME_CLOCK_API void vxSetFakeClock(int64_t ticks);
-// Moves the fake time on (or back, for a negative count).
-VX_RUNTIME_CLOCK_API void vxAdvanceFakeClock(int64_t ticks);
 // Back to the monotonic clock.
 VX_RUNTIME_CLOCK_API void vxUseRealClock(void);

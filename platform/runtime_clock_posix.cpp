@@ -33,11 +33,6 @@ void vxSetFakeClock(int64_t ticks)
     fake.store(true, std::memory_order_release);
 }
 
-void vxAdvanceFakeClock(int64_t ticks)
-{
-    fakeTicks.fetch_add(ticks, std::memory_order_relaxed);
-}
-
 void vxUseRealClock(void)
 {
     fake.store(false, std::memory_order_release);
