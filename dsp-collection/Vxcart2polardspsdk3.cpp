@@ -5,6 +5,7 @@
 #include "mp_factory.h"
 
 #include <cmath>
+#include <limits>
 
 class Vxcart2polardspsdk3 : public MpBase2 {
 public:
@@ -98,7 +99,10 @@ private:
                 return y < 0.0f ? a - 3.14159274f : a + 3.14159274f;
             return a;
         }
-        const float a = 1.57079625f - z / (z * z + 0.280000001f);
+        // An infinite z (y / x overflowed) takes the formula's limit, pi/2,
+        // where the formula itself would give inf / inf.
+        const bool infinite = std::fabs(z) == std::numeric_limits<float>::infinity();
+        const float a = infinite ? 1.57079625f : 1.57079625f - z / (z * z + 0.280000001f);
         return y < 0.0f ? a - 3.14159274f : a;
     }
 

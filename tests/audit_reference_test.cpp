@@ -282,7 +282,8 @@ float approxAtan2(float y, float x)
             return y < 0.0f ? a - 3.14159274f : a + 3.14159274f;
         return a;
     }
-    const float a = 1.57079625f - z / (z * z + 0.28f);
+    // An overflowed ratio takes the limit pi/2.
+    const float a = std::isinf(z) ? 1.57079625f : 1.57079625f - z / (z * z + 0.28f);
     return y < 0.0f ? a - 3.14159274f : a;
 }
 

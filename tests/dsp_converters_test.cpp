@@ -16,6 +16,7 @@ using vxhost::HostRecord;
 using vxhost::ModuleFile;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float marker = 12345.0f; // what the host's output buffers hold before a block
 constexpr const char16_t* cartToPolar = u"VX-Cart2Polar-DSP-SDK3";
 constexpr const char16_t* polarToCart = u"VX-Polar2CartSDK3";
@@ -108,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(CartToPolar, ConverterValues, ::testing::Values(
     // A NaN X takes the axis branch of the approximation; the magnitude is NaN.
     ValueCase{"approximate_nan_x", cartToPolar, {{0, 0}, {1, 1}}, {{2, nan}, {3, 1.0f}}, {{4, nan}, {5, 8.99999905f}}},
     ValueCase{"approximate_nan_y", cartToPolar, {{0, 0}, {1, 1}}, {{2, 1.0f}, {3, nan}}, {{4, nan}, {5, nan}}},
+    // Y / X overflowing to an infinity takes the limit of the approximation
+    // from |z| = 1 on (pi/2 before the quadrant rule), as at X = 0.
+    ValueCase{"approximate_overflowing_ratio", cartToPolar, {{0, 0}, {1, 1}}, {{2, 1e-38f}, {3, 10.0f}}, {{4, 10.0f}, {5, 8.99999905f}}},
+    ValueCase{"approximate_overflowing_ratio_negative_x", cartToPolar, {{0, 0}, {1, 1}}, {{2, -1e-38f}, {3, 10.0f}}, {{5, 8.99999905f}}},
+    ValueCase{"approximate_overflowing_ratio_negative_y", cartToPolar, {{0, 0}, {1, 1}}, {{2, 1e-38f}, {3, -10.0f}}, {{5, -9.00000095f}}},
+    ValueCase{"approximate_overflowing_ratio_third_quadrant", cartToPolar, {{0, 0}, {1, 1}}, {{2, -1e-38f}, {3, -10.0f}}, {{5, -9.00000095f}}},
+    ValueCase{"approximate_positive_overflowing_ratio", cartToPolar, {{0, 1}, {1, 1}}, {{2, 1e-38f}, {3, 10.0f}}, {{4, 10.0f}, {5, 8.99999905f}}},
+    ValueCase{"approximate_positive_overflowing_ratio_negative_y", cartToPolar, {{0, 1}, {1, 1}}, {{2, -1e-38f}, {3, -10.0f}}, {{5, 27.0f}}},
+    // Both infinite: the ratio is NaN, not infinite, and stays NaN.
+    ValueCase{"approximate_both_infinite", cartToPolar, {{0, 0}, {1, 1}}, {{2, inf}, {3, inf}}, {{5, nan}}},
     // Frames a method does not write keep what the buffers hold.
     ValueCase{"gate_closed_writes_nothing", cartToPolar, {{0, 0}, {1, 2}, {6, 0}}, {{2, 3.0f}, {3, 4.0f}}, {{4, marker}, {5, marker}}},
     ValueCase{"unknown_method_writes_nothing", cartToPolar, {{0, 1}, {1, 3}, {6, 1}}, {{2, 3.0f}, {3, 4.0f}}, {{4, marker}, {5, marker}}},
