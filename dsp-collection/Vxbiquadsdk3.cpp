@@ -7,13 +7,35 @@
 
 #include "fp_mode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 class Vxbiquadsdk3 : public MpBase {
 public:
+    // The five coefficients of one section.
+    struct Coefficients {
+        double b0 = 0.0;
+        double b1 = 0.0;
+        double b2 = 0.0;
+        double a1 = 0.0;
+        double a2 = 0.0;
+    };
+
+    // The sections of a run of frames, designed ahead of the filtering by
+    // the per-frame cascades (a fixed scratch: nothing is allocated).
+    static constexpr int32_t runLength = 64;
+    struct CoefficientRun {
+        double b0[runLength];
+        double b1[runLength];
+        double b2[runLength];
+        double a1[runLength];
+        double a2[runLength];
+    };
+
     Vxbiquadsdk3()
     {
         registerPin(0, filterTypeIn);
@@ -68,117 +90,61 @@ public:
     void computeBiquadCoefficients(double f, double q, double g, double& b0, double& b1, double& b2, double& a1,
         double& a2) const
     {
-        const double w = (f * 3.141592653589793) / sampleRate;
-        const double K = approximateTan(w);
-        const double K2 = K * K;
-        const int32_t type = filterTypeIn.value();
-        if (static_cast<uint32_t>(type) > 7)
-            return;
+        const double K = prewarp(f);
+        withFilterType(filterTypeIn.value(), [&](auto type) {
+            constexpr int T = decltype(type)::value;
+            const double A = T >= 5 ? gainFromDecibels(g) : 0.0;
+            const Coefficients c = designSection<T>(K, q, g, A, T >= 6 ? std::sqrt(A + A) : 0.0);
+            b0 = c.b0;
+            b1 = c.b1;
+            b2 = c.b2;
+            a1 = c.a1;
+            a2 = c.a2;
+        });
+    }
 
-        if (type <= 4) {
-            const double r = K / q;
-            const double n = 1.0 / ((K2 + 1.0) + r);
-            a1 = ((K2 - 1.0) + (K2 - 1.0)) * n;
-            a2 = ((K2 + 1.0) - r) * n;
-            switch (type) {
-            case 0: // low-pass
-                b0 = K2 * n;
-                b1 = 2.0 * (K2 * n);
-                b2 = K2 * n;
-                break;
-            case 1: // high-pass
-                b0 = n;
-                b1 = -2.0 * n;
-                b2 = n;
-                break;
-            case 2: // band-pass, peak gain q
-                b0 = K * n;
-                b1 = 0.0;
-                b2 = -(K * n);
-                break;
-            case 3: // band-pass, 0 dB peak
-                b0 = r * n;
-                b1 = 0.0;
-                b2 = -(r * n);
-                break;
-            default: // notch
-                b0 = (K2 + 1.0) * n;
-                b1 = ((K2 - 1.0) + (K2 - 1.0)) * n;
-                b2 = (K2 + 1.0) * n;
-                break;
+    // Called by the per-frame cascades: designs the sections of frames first
+    // to first + n - 1 (n at most runLength) into run, each frame exactly as
+    // computeBiquadCoefficients designs it. The type is fixed for the call,
+    // so the frames go through one straight-line design side by side.
+    template <int N>
+    void designCoefficientRun(int32_t first, int32_t n, CoefficientRun& run) const
+    {
+        const float* frequency = frequencyIn.buffer() + first;
+        const float* q = qIn.buffer() + first;
+        const float* gain = gainIn.buffer() + first;
+        withFilterType(filterTypeIn.value(), [&](auto type) {
+            constexpr int T = decltype(type)::value;
+            // The shelves' gain terms come first, each in a loop of its own:
+            // the square root is a library call that does not vectorise, and
+            // read back, A is a plain value to the design (not the choice in
+            // the truncation, which the compiler would carry into the design
+            // as branches).
+            double gains[runLength];
+            double roots[runLength];
+            if constexpr (T >= 6) {
+                for (int32_t i = 0; i < n; ++i)
+                    gains[i] = gainFromDecibels(static_cast<double>(gain[i] * 10.0f));
+                for (int32_t i = 0; i < n; ++i)
+                    roots[i] = std::sqrt(gains[i] + gains[i]);
             }
-            return;
-        }
-
-        // Linear gain from dB through the exponent bits of a double: 20 dB
-        // gives exactly 10.
-        const double u = std::fabs(g) * 173433.65 + 1072632447.0;
-        const int32_t hi = u < 2147483648.0 ? static_cast<int32_t>(u) : INT32_MIN; // NaN too
-        const double A = std::bit_cast<double>(static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32);
-        const bool boost = g >= 0.0;
-
-        if (type == 5) { // peak
-            const double r = K / q;
-            const double v = (A / q) * K;
-            if (boost) {
-                const double n = 1.0 / ((K2 + 1.0) + r);
-                b0 = ((K2 + 1.0) + v) * n;
-                b1 = ((K2 - 1.0) + (K2 - 1.0)) * n;
-                b2 = ((K2 + 1.0) - v) * n;
-                a1 = b1;
-                a2 = ((K2 + 1.0) - r) * n;
-            } else {
-                const double m = 1.0 / ((K2 + 1.0) + v);
-                b0 = ((K2 + 1.0) + r) * m;
-                b1 = ((K2 - 1.0) + (K2 - 1.0)) * m;
-                b2 = ((K2 + 1.0) - r) * m;
-                a1 = b1;
-                a2 = ((K2 + 1.0) - v) * m;
+            for (int32_t i = 0; i < n; ++i) {
+                const double g = static_cast<double>(gain[i] * 10.0f);
+                const double A = T == 5 ? gainFromDecibels(g) : T >= 6 ? gains[i] : 0.0;
+                const Coefficients c = designSection<T>(prewarp(static_cast<double>(frequency[i] * 10.0f)),
+                    qFloored<N, false>(q[i]), g, A, T >= 6 ? roots[i] : 0.0);
+                run.b0[i] = c.b0;
+                run.b1[i] = c.b1;
+                run.b2[i] = c.b2;
+                run.a1[i] = c.a1;
+                run.a2[i] = c.a2;
             }
-            return;
-        }
-
-        // Shelves, with the Butterworth denominator.
-        const double t = 1.4142135623730951 * K;
-        const double s = std::sqrt(A + A) * K;
-        const double AK2 = A * K2;
-        if (type == 6) { // low shelf
-            if (boost) {
-                const double h = 1.0 / ((K2 + 1.0) + t);
-                b0 = (s + (1.0 + AK2)) * h;
-                b1 = ((AK2 - 1.0) + (AK2 - 1.0)) * h;
-                b2 = ((1.0 + AK2) - s) * h;
-                a1 = ((K2 - 1.0) + (K2 - 1.0)) * h;
-                a2 = ((K2 + 1.0) - t) * h;
-            } else {
-                const double p = 1.0 / (s + (AK2 + 1.0));
-                b0 = ((K2 + 1.0) + t) * p;
-                b1 = ((K2 - 1.0) + (K2 - 1.0)) * p;
-                b2 = ((K2 + 1.0) - t) * p;
-                a1 = ((AK2 - 1.0) + (AK2 - 1.0)) * p;
-                a2 = ((AK2 + 1.0) - s) * p;
-            }
-        } else { // high shelf
-            if (boost) {
-                const double h = 1.0 / ((K2 + 1.0) + t);
-                b0 = (s + (K2 + A)) * h;
-                b1 = ((K2 - A) + (K2 - A)) * h;
-                b2 = ((K2 + A) - s) * h;
-                a1 = ((K2 - 1.0) + (K2 - 1.0)) * h;
-                a2 = ((K2 + 1.0) - t) * h;
-            } else {
-                const double c = 1.0 / (s + (K2 + A));
-                b0 = ((K2 + 1.0) + t) * c;
-                b1 = ((K2 - 1.0) + (K2 - 1.0)) * c;
-                b2 = ((K2 + 1.0) - t) * c;
-                a1 = ((K2 - A) + (K2 - A)) * c;
-                a2 = ((K2 + A) - s) * c;
-            }
-        }
+        });
     }
 
     // Per-block routine, run by the SDK while frequency, Q or gain streams:
-    // designs the section at every frame.
+    // designs the section at every frame, a run of frames ahead of the
+    // sections.
     template <int N>
     void processCascadePerSample(int32_t offset, int32_t count)
     {
@@ -189,19 +155,19 @@ public:
         }
         const vxplatform::ScopedFlushDenormals flushDenormals;
         const float* x = signalIn.buffer();
-        const float* frequency = frequencyIn.buffer();
-        const float* q = qIn.buffer();
-        const float* gain = gainIn.buffer();
         float* y = signalOut.buffer();
         double s[2 * N];
         loadState<N>(s);
         double out = lastOutput;
-        for (int32_t i = offset; i < offset + count; ++i) {
-            Coefficients c;
-            computeBiquadCoefficients(static_cast<double>(frequency[i] * 10.0f), qFloored<N, false>(q[i]),
-                static_cast<double>(gain[i] * 10.0f), c.b0, c.b1, c.b2, c.a1, c.a2);
-            out = runSections<true>(static_cast<double>(x[i]), s, c, std::make_index_sequence<N>());
-            y[i] = static_cast<float>(out);
+        CoefficientRun run;
+        for (int32_t first = offset; first < offset + count; first += runLength) {
+            const int32_t n = std::min(runLength, offset + count - first);
+            designCoefficientRun<N>(first, n, run);
+            for (int32_t i = 0; i < n; ++i) {
+                const Coefficients c{run.b0[i], run.b1[i], run.b2[i], run.a1[i], run.a2[i]};
+                out = runSections<true>(static_cast<double>(x[first + i]), s, c, std::make_index_sequence<N>());
+                y[first + i] = static_cast<float>(out);
+            }
         }
         if (count > 0) {
             storeState<N>(s);
@@ -303,13 +269,103 @@ public:
 private:
     using Routine = void (Vxbiquadsdk3::*)(int32_t, int32_t);
 
-    struct Coefficients {
-        double b0 = 0.0;
-        double b1 = 0.0;
-        double b2 = 0.0;
-        double a1 = 0.0;
-        double a2 = 0.0;
-    };
+    // K = tan(pi f / fs) through the Pade approximant.
+    double prewarp(double f) const { return approximateTan((f * 3.141592653589793) / sampleRate); }
+
+    // Calls design with the filter type as a compile-time constant; does
+    // nothing for a type outside 0 to 7.
+    template <class Design>
+    static void withFilterType(int32_t type, Design&& design)
+    {
+        switch (type) {
+        case 0: design(std::integral_constant<int, 0>()); break;
+        case 1: design(std::integral_constant<int, 1>()); break;
+        case 2: design(std::integral_constant<int, 2>()); break;
+        case 3: design(std::integral_constant<int, 3>()); break;
+        case 4: design(std::integral_constant<int, 4>()); break;
+        case 5: design(std::integral_constant<int, 5>()); break;
+        case 6: design(std::integral_constant<int, 6>()); break;
+        case 7: design(std::integral_constant<int, 7>()); break;
+        default: break;
+        }
+    }
+
+    // Linear gain from dB through the exponent bits of a double: 20 dB
+    // gives exactly 10. The upper word is u truncated, or 0x80000000 from
+    // 2^31 up and for NaN.
+    static double gainFromDecibels(double g)
+    {
+        const double u = std::fabs(g) * 173433.65 + 1072632447.0;
+        const int32_t hi = static_cast<int32_t>(u < 2147483648.0 ? u : -2147483648.0);
+        return std::bit_cast<double>(static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32);
+    }
+
+    // One section of filter type Type from K, q and g (dB), with the gain
+    // terms of g: A = gainFromDecibels(g) for types 5 to 7 and root =
+    // sqrt(A + A) for the shelves (unused otherwise). Straight-line code, the
+    // boost or cut form chosen on the operands before any division, so that
+    // a run of frames vectorises lane by lane.
+    template <int Type>
+    static Coefficients designSection(double K, double q, double g, double A, double root)
+    {
+        const double K2 = K * K;
+        const bool boost = g >= 0.0; // -0 too; NaN cuts
+        if constexpr (Type <= 4) {
+            const double r = K / q;
+            const double n = 1.0 / ((K2 + 1.0) + r);
+            const double a1 = ((K2 - 1.0) + (K2 - 1.0)) * n;
+            const double a2 = ((K2 + 1.0) - r) * n;
+            if constexpr (Type == 0) // low-pass
+                return {K2 * n, 2.0 * (K2 * n), K2 * n, a1, a2};
+            else if constexpr (Type == 1) // high-pass
+                return {n, -2.0 * n, n, a1, a2};
+            else if constexpr (Type == 2) // band-pass, peak gain q
+                return {K * n, 0.0, -(K * n), a1, a2};
+            else if constexpr (Type == 3) // band-pass, 0 dB peak
+                return {r * n, 0.0, -(r * n), a1, a2};
+            else // notch
+                return {(K2 + 1.0) * n, ((K2 - 1.0) + (K2 - 1.0)) * n, (K2 + 1.0) * n, a1, a2};
+        } else if constexpr (Type == 5) {
+            // Peak: the cut form is the boost form with r and v exchanged.
+            const double r = K / q;
+            const double v = (A / q) * K;
+            const double inDenominator = boost ? r : v;
+            const double inNumerator = boost ? v : r;
+            const double n = 1.0 / ((K2 + 1.0) + inDenominator);
+            const double b1 = ((K2 - 1.0) + (K2 - 1.0)) * n;
+            return {((K2 + 1.0) + inNumerator) * n, b1, ((K2 + 1.0) - inNumerator) * n, b1,
+                ((K2 + 1.0) - inDenominator) * n};
+        } else {
+            // Shelves, with the Butterworth denominator. The boost form
+            // divides the polynomial that carries A by the one of unit gain,
+            // the cut form the other way round; each is normalised by the
+            // leading term of its denominator.
+            const double t = 1.4142135623730951 * K;
+            const double s = root * K;
+            double gained0, gained1, gained2;
+            if constexpr (Type == 6) { // low shelf
+                const double AK2 = A * K2;
+                gained0 = s + (AK2 + 1.0);
+                gained1 = (AK2 - 1.0) + (AK2 - 1.0);
+                gained2 = (AK2 + 1.0) - s;
+            } else { // high shelf
+                gained0 = s + (K2 + A);
+                gained1 = (K2 - A) + (K2 - A);
+                gained2 = (K2 + A) - s;
+            }
+            const double unity0 = (K2 + 1.0) + t;
+            const double unity1 = (K2 - 1.0) + (K2 - 1.0);
+            const double unity2 = (K2 + 1.0) - t;
+            const double num0 = boost ? gained0 : unity0;
+            const double num1 = boost ? gained1 : unity1;
+            const double num2 = boost ? gained2 : unity2;
+            const double den0 = boost ? unity0 : gained0;
+            const double den1 = boost ? unity1 : gained1;
+            const double den2 = boost ? unity2 : gained2;
+            const double d = 1.0 / den0;
+            return {num0 * d, num1 * d, num2 * d, den1 * d, den2 * d};
+        }
+    }
 
     // The cascade for the current depth (0 to 7): per frame when frequency,
     // Q or gain streams, else per call.
@@ -400,17 +456,23 @@ private:
     }
 
     // q of one frame: 10 x Q less the depth's offset, in single precision,
-    // raised to the floor (NaN too): 0.1 for the per-call routines of four
-    // or more sections, 0.1f for all others.
+    // widened and raised to the floor (NaN too): 0.1 for the per-call
+    // routines of four or more sections, 0.1f for all others. The 0.1f floor
+    // is tested as q >= the next double above it, the same test as q > 0.1f
+    // but one the compiler cannot narrow to single precision: the widening
+    // then stays out of the branch, and the per-frame design vectorises.
     template <int N, bool DoubleFloor>
     double qFloored(float sample) const
     {
+        static_assert(0x1.99999ap-4 == static_cast<double>(0.1f));
         float scaled = sample * 10.0f;
         if constexpr (N >= 2)
             scaled = scaled - qOffset[N - 2];
         const double q = static_cast<double>(scaled);
-        const double floor = DoubleFloor ? 0.1 : static_cast<double>(0.1f);
-        return q > floor ? q : floor;
+        if constexpr (DoubleFloor)
+            return q > 0.1 ? q : 0.1;
+        else
+            return q >= 0x1.99999a0000001p-4 ? q : 0x1.99999ap-4;
     }
 
     template <int N>

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <complex>
+#include <iterator>
 #include <limits>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +41,32 @@ struct DirectBiquad {
         event.byteCount = 4;
         std::memcpy(event.inlineData, &value, 4);
         module.runBlock(0, &event);
+    }
+
+    // Events of one event time, in a block of no frames: {type, pin, value}.
+    void sendAtOnce(const std::vector<std::array<int32_t, 3>>& list)
+    {
+        std::vector<gmpi::MpEvent> events(list.size());
+        for (size_t k = 0; k < list.size(); ++k) {
+            events[k].eventType = list[k][0];
+            events[k].pinIndex = list[k][1];
+            events[k].byteCount = list[k][0] == gmpi::EVENT_PIN_SET ? 4 : 0;
+            std::memcpy(events[k].inlineData, &list[k][2], 4);
+            events[k].next = k + 1 < list.size() ? &events[k + 1] : nullptr;
+        }
+        module.runBlock(0, events.data());
+    }
+
+    // The per-frame cascade of the given depth, called as the SDK calls it.
+    void runPerSample(int32_t sections, int32_t offset, int32_t count)
+    {
+        using Routine = void (Vxbiquadsdk3::*)(int32_t, int32_t);
+        static constexpr Routine routines[8] = {&Vxbiquadsdk3::processCascadePerSample<1>,
+            &Vxbiquadsdk3::processCascadePerSample<2>, &Vxbiquadsdk3::processCascadePerSample<3>,
+            &Vxbiquadsdk3::processCascadePerSample<4>, &Vxbiquadsdk3::processCascadePerSample<5>,
+            &Vxbiquadsdk3::processCascadePerSample<6>, &Vxbiquadsdk3::processCascadePerSample<7>,
+            &Vxbiquadsdk3::processCascadePerSample<8>};
+        (module.*routines[sections - 1])(offset, count);
     }
 
     biquadref::Coeffs design(int32_t type, double f, double q, double g, double preset = 0.0)
@@ -269,6 +299,153 @@ TEST(BiquadRoutines, FlushResetsNonFiniteState)
     const biquadref::Coeffs c = r.design(0, 1000.0, static_cast<double>(0.0707f * 10.0f), 0.0);
     // From all-zero state: b0 twice over.
     EXPECT_FLOAT_BITS(static_cast<float>(c.b0 * (c.b0 * 0.25)), r.out()[0]);
+}
+
+// The per-frame cascades design a run of frames ahead of the sections, side
+// by side; every frame must still get the section the frame-by-frame design
+// gives it. Parameter values mix noise with edges: NaN, infinities,
+// denormals (read as zero under denormals-are-zero), zero and minus zero,
+// frequencies at and beyond half the rate, Q at and below the floor, gains
+// whose word overflows into infinity, NaN and -0.
+// With nonFinite false, only the edges that still design a finite section.
+struct ModulatedInputs {
+    ModulatedInputs(size_t frames, uint32_t seed, bool nonFinite = true)
+        : frequency(frames), q(frames), gain(frames), signal(frames)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float denormal = 1e-40f;
+        const std::vector<float> finiteFrequencies = {0.0f, -0.0f, denormal, 2400.0f, 2401.0f, 3000.0f, -50.0f};
+        const std::vector<float> nonFiniteFrequencies = {nan, inf, -inf, 1e30f};
+        const std::vector<float> qEdges = {0.0f, nan, inf, -1.0f, denormal, 0.01f, 0.010000001f, 0.05f, 1e30f};
+        const std::vector<float> finiteGains = {0.0f, -0.0f, nan, inf, -inf, denormal, -denormal, 2.0f, -2.0f, 619.8f, 1e30f};
+        const std::vector<float> nonFiniteGains = {619.2f, -619.2f}; // gain words of infinity and NaN
+        std::vector<float> frequencyEdges = finiteFrequencies, gainEdges = finiteGains;
+        if (nonFinite) {
+            frequencyEdges.insert(frequencyEdges.end(), nonFiniteFrequencies.begin(), nonFiniteFrequencies.end());
+            gainEdges.insert(gainEdges.end(), nonFiniteGains.begin(), nonFiniteGains.end());
+        }
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+        auto pick = [&](const std::vector<float>& edges, float low, float high) {
+            const size_t k = random() % (3 * edges.size()); // one frame in three at an edge
+            return k < edges.size() ? edges[k] : low + (high - low) * uniform(random);
+        };
+        for (size_t i = 0; i < frames; ++i) {
+            frequency[i] = pick(frequencyEdges, 1.0f, 2300.0f);
+            q[i] = pick(qEdges, 0.0f, 0.5f);
+            gain[i] = pick(gainEdges, -4.0f, 4.0f);
+            signal[i] = 2.0f * uniform(random) - 1.0f;
+        }
+    }
+    std::vector<float> frequency, q, gain, signal;
+};
+
+bool sameOrBothNaN(double a, double b) { return bits64(a) == bits64(b) || (std::isnan(a) && std::isnan(b)); }
+
+TEST(BiquadRoutines, RunDesignMatchesFrameByFrameDesign)
+{
+    constexpr int32_t frames = 3 * Vxbiquadsdk3::runLength + 11;
+    const ModulatedInputs in(frames, 19);
+    const float offset = 0.25f;
+    for (int32_t type = 0; type <= 7; ++type) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        DirectBiquad b;
+        b.sendAtOnce({{gmpi::EVENT_PIN_SET, 0, type}, {gmpi::EVENT_PIN_SET, 7, std::bit_cast<int32_t>(offset)}});
+        b.module.attachBuffer(2, const_cast<float*>(in.frequency.data()));
+        b.module.attachBuffer(3, const_cast<float*>(in.q.data()));
+        b.module.attachBuffer(4, const_cast<float*>(in.gain.data()));
+        const vxplatform::ScopedFlushDenormals flushDenormals; // as in the routines
+        // Runs of every length at every start, full runs and short ones.
+        for (const auto& [first, n] : {std::pair{0, 64}, {64, 64}, {128, 1}, {129, 63}, {192, 7}, {199, 5}, {0, 0}}) {
+            Vxbiquadsdk3::CoefficientRun run;
+            b.module.designCoefficientRun<2>(first, n, run);
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t frame = first + i;
+                double f, q, g;
+                biquadref::Cascade perFrame;
+                perFrame.sections = 2;
+                perFrame.perSample = true;
+                perFrame.qOffset = offset;
+                perFrame.params(in.frequency[frame], in.q[frame], in.gain[frame], f, q, g);
+                biquadref::Coeffs expected;
+                biquadref::design(type, 48000.0, f, q, g, expected);
+                const biquadref::Coeffs module = b.design(type, f, q, g);
+                const double got[] = {run.b0[i], run.b1[i], run.b2[i], run.a1[i], run.a2[i]};
+                const double want[] = {expected.b0, expected.b1, expected.b2, expected.a1, expected.a2};
+                const double scalar[] = {module.b0, module.b1, module.b2, module.a1, module.a2};
+                for (int k = 0; k < 5; ++k) {
+                    ASSERT_TRUE(sameOrBothNaN(want[k], got[k]))
+                        << "frame " << frame << " coefficient " << k << ": f " << f << " q " << q << " g " << g
+                        << " expected " << want[k] << " got " << got[k];
+                    ASSERT_TRUE(sameOrBothNaN(scalar[k], got[k])) << "frame " << frame << " coefficient " << k;
+                }
+            }
+        }
+    }
+}
+
+// Whole routines over modulated inputs, called piecewise as events split
+// blocks (lengths that do not divide the run, empty calls), against the
+// frame-by-frame reference with its flush cadence.
+TEST(BiquadRoutines, PerFrameCascadeMatchesFrameByFrameAcrossCalls)
+{
+    constexpr int32_t block = 256;
+    const struct {
+        int32_t type, sections;
+        float offset;
+    } cases[] = {{0, 1, 0.0f}, {1, 2, 0.3f}, {2, 3, 0.1f}, {3, 4, 0.0f}, {4, 5, 0.2f}, {5, 1, 0.0f}, {5, 2, 0.05f},
+        {5, 8, 0.4f}, {6, 1, 0.0f}, {6, 8, 0.1f}, {7, 3, 0.2f}, {7, 8, 0.0f}};
+    // One block with non-finite designs, the flush on the 27th call clears it.
+    const struct {
+        std::vector<int32_t> calls;
+        bool nonFinite;
+    } splits[] = {{{block}, false}, {{0, 1, 63, 64, 65, 63}, false}, {{100, 0, 129, 27}, false}, {{255, 1}, true},
+        {{50, 50, 50, 50, 56}, false}, {{64, 64, 64, 64}, false}, {{1, 2, 3, 250}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.sections << " sections");
+        DirectBiquad b(48000.0f, block);
+        std::vector<std::vector<float>> buffers(6, std::vector<float>(block, 0.0f));
+        for (int32_t pin = 1; pin <= 5; ++pin)
+            b.module.attachBuffer(pin, buffers[pin].data());
+        // Type, depth, offset, signal and frequency streaming at one event
+        // time: the routine before (one per-frame section) runs once over
+        // no frames, then the chosen one.
+        b.sendAtOnce({{gmpi::EVENT_PIN_SET, 0, c.type}, {gmpi::EVENT_PIN_SET, 6, c.sections - 1},
+            {gmpi::EVENT_PIN_SET, 5 + std::max(c.sections, 2), std::bit_cast<int32_t>(c.offset)},
+            {gmpi::EVENT_PIN_STREAMING_START, 1, 0}, {gmpi::EVENT_PIN_STREAMING_START, 2, 0}});
+        biquadref::Cascade ref;
+        ref.type = c.type;
+        ref.sections = c.sections;
+        ref.perSample = true;
+        ref.qOffset = c.sections >= 2 ? c.offset : 0.0f;
+        std::vector<float> expected(block);
+        ref.call(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
+        ref.call(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
+        uint32_t seed = 1;
+        for (const auto& split : splits) {
+            const ModulatedInputs in(block, seed++, split.nonFinite);
+            buffers[1] = in.signal;
+            buffers[2] = in.frequency;
+            buffers[3] = in.q;
+            buffers[4] = in.gain;
+            int32_t first = 0;
+            for (int32_t count : split.calls) {
+                {
+                    const vxplatform::ScopedFlushDenormals flushDenormals; // as the module runs
+                    ref.call(in.signal.data(), in.frequency.data(), in.q.data(), in.gain.data(), expected.data(),
+                        first, count);
+                }
+                b.runPerSample(c.sections, first, count);
+                first += count;
+            }
+            for (int32_t i = 0; i < block; ++i) {
+                const float got = buffers[5][i];
+                ASSERT_TRUE(vxtest::bitsOf(expected[i]) == vxtest::bitsOf(got) || (std::isnan(expected[i]) && std::isnan(got)))
+                    << "frame " << i << ": expected " << expected[i] << " got " << got;
+            }
+        }
+    }
 }
 
 #if defined(VX_FP_MODE_SSE)
