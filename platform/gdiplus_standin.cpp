@@ -4,6 +4,7 @@
 // an 8 by 8 tile anchored at the device origin); text goes through
 // FreeType with a system sans-serif font standing in for "Arial".
 #include "vx_gdiplus_standin.h"
+#include "vx_utf.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -152,58 +153,15 @@ std::string real(double value)
     return format("%.9g", value);
 }
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// UTF-16 to code points; an unpaired surrogate reads as U+FFFD.
+// UTF-16 to code points for drawing; an unpaired surrogate draws as U+FFFD.
 std::u32string codePoints(const char16_t* text, size_t length)
 {
     std::u32string out;
-    for (size_t i = 0; i < length; ++i) {
-        const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            out.push_back(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            out.push_back(0xFFFD);
-        } else {
-            out.push_back(unit);
-        }
+    for (size_t i = 0; i < length;) {
+        const char32_t cp = vxutf::nextCodePoint(text, length, i);
+        out.push_back(vxutf::isSurrogate(cp) ? 0xFFFD : cp);
     }
     return out;
-}
-
-// Text in double quotes, UTF-8, with \" \\ and \uXXXX for control characters.
-std::string quoted(const char16_t* text, size_t length)
-{
-    std::string out = "\"";
-    for (char32_t cp : codePoints(text, length)) {
-        if (cp == U'"')
-            out += "\\\"";
-        else if (cp == U'\\')
-            out += "\\\\";
-        else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
-            out += format("\\u%04x", static_cast<unsigned>(cp));
-        else
-            appendUtf8(out, cp);
-    }
-    return out + "\"";
 }
 
 // One log line: the function, its arguments, and the status unless Ok.
@@ -685,7 +643,7 @@ GpStatus Gdiplus::DllExports::GdipCreateFontFamilyFromName(const WCHAR* name,
         while (name[length] != 0)
             ++length;
     return Call("GdipCreateFontFamilyFromName")
-        .arg(name != nullptr ? quoted(name, length) : "null")
+        .arg(name != nullptr ? vxutf::quoted(name, length) : "null")
         .arg(fontCollection != nullptr ? "collection" : "null")
         .arg(fontFamily == nullptr ? "null" : nameOf(made))
         .done(status);
@@ -791,7 +749,7 @@ GpStatus Gdiplus::DllExports::GdipDrawString(GpGraphics* graphics, const WCHAR* 
                real(layoutRect->Height) + "}";
     return Call("GdipDrawString")
         .arg(nameOf(graphics))
-        .arg(string != nullptr ? quoted(string, units) : "null")
+        .arg(string != nullptr ? vxutf::quoted(string, units) : "null")
         .arg(std::to_string(length))
         .arg(nameOf(font))
         .arg(rect)

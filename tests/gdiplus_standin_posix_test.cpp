@@ -173,6 +173,8 @@ TEST_F(StandIn, LogShowsEveryCallWithItsArguments)
     const RectF layout(std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.0f, 0.0f);
     GdipDrawString(graphics, gdipText(u"a \"b\"\\\u00e9"), -1, font, &layout, nullptr, brush);
     GdipDrawString(graphics, gdipText(u"abc"), 2, font, &layout, nullptr, brush);
+    // What does not print is escaped, unpaired surrogates as the vxhost gui output has them.
+    GdipDrawString(graphics, gdipText(u"\xD800\x01\xFFFE\U0001F600\xDC00"), -1, font, &layout, nullptr, brush);
     GdipDeleteFont(font);
     GdipDeleteBrush(brush);
     GdipDeleteBrush(hatch);
@@ -188,6 +190,7 @@ TEST_F(StandIn, LogShowsEveryCallWithItsArguments)
         "GdipSetTextRenderingHint graphics1 4",
         "GdipDrawString graphics1 \"a \\\"b\\\"\\\\\xC3\xA9\" -1 font1 {nan, -0, 0, 0} null brush1",
         "GdipDrawString graphics1 \"ab\" 2 font1 {nan, -0, 0, 0} null brush1",
+        "GdipDrawString graphics1 \"\\ud800\\u0001\\ufffe\xF0\x9F\x98\x80\\udc00\" -1 font1 {nan, -0, 0, 0} null brush1",
         "GdipDeleteFont font1",
         "GdipDeleteBrush brush1",
         "GdipDeleteBrush brush2",
