@@ -141,7 +141,7 @@ void AudioModule::shareBuffer(int32_t pinIndex, int32_t withPin)
 
 void AudioModule::runBlock(int32_t frames)
 {
-    if (sleeping && pending.empty()) {
+    if (!willRun()) {
         ++audioHost.currentBlock;
         return; // asleep: not run, buffers left as they were
     }

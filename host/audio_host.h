@@ -80,6 +80,9 @@ public:
     void runBlock(int32_t frames);
     void runBlock() { runBlock(audioHost.length); }
     bool asleep() const { return sleeping; }
+    // Whether the next runBlock runs the module: it is awake, or events
+    // queued for the block wake it.
+    bool willRun() const { return !sleeping || !pending.empty(); }
 
 private:
     struct PendingEvent {

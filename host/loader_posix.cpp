@@ -24,8 +24,11 @@ std::unique_ptr<SharedLibrary> openSharedLibrary(const std::string& path, std::s
     const std::string located = path.find('/') == std::string::npos ? "./" + path : path;
     void* handle = dlopen(located.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
+        // dlerror names the file first; the caller names it already.
         const char* message = dlerror();
         error = message != nullptr ? message : "cannot load";
+        if (error.rfind(located + ": ", 0) == 0)
+            error.erase(0, located.size() + 2);
         return nullptr;
     }
     return std::make_unique<PosixLibrary>(handle);

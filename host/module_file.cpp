@@ -1,6 +1,5 @@
 #include "module_file.h"
 
-#include <stdexcept>
 
 namespace vxhost {
 
@@ -11,19 +10,19 @@ ModuleFile::ModuleFile(const std::string& path)
     std::string error;
     library = openSharedLibrary(path, error);
     if (!library)
-        throw std::runtime_error("cannot load module file " + path + ": " + error);
+        throw ModuleFileError(path, "cannot load: " + error);
     auto getFactory = reinterpret_cast<GetFactoryFunc>(library->symbol("MP_GetFactory"));
     if (getFactory == nullptr)
-        throw std::runtime_error("module file " + path + " exports no MP_GetFactory");
+        throw ModuleFileError(path, "exports no MP_GetFactory");
     void* unknown = nullptr;
     if (getFactory(&unknown) != gmpi::MP_OK || unknown == nullptr)
-        throw std::runtime_error("MP_GetFactory of " + path + " failed");
+        throw ModuleFileError(path, "MP_GetFactory failed");
     auto* factoryUnknown = static_cast<gmpi::IMpUnknown*>(unknown);
     void* face = nullptr;
     const int32_t found = factoryUnknown->findInterface(gmpi::MP_IID_FACTORY2, &face);
     factoryUnknown->dropReference();
     if (found != gmpi::MP_OK || face == nullptr)
-        throw std::runtime_error("the factory of " + path + " lacks IMpFactory2");
+        throw ModuleFileError(path, "its factory lacks IMpFactory2");
     factoryFace = static_cast<gmpi::IMpFactory2*>(face);
 }
 

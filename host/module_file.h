@@ -5,6 +5,7 @@
 #include "mp_interfaces.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,9 +33,21 @@ public:
 // Null with a message in error when the file cannot be loaded.
 std::unique_ptr<SharedLibrary> openSharedLibrary(const std::string& path, std::string& error);
 
+// A module file that cannot be used: what() names the file, reason() says
+// only what went wrong.
+class ModuleFileError : public std::runtime_error {
+public:
+    ModuleFileError(const std::string& path, const std::string& why)
+        : std::runtime_error("module file " + path + ": " + why), reasonText(why) {}
+    const std::string& reason() const { return reasonText; }
+
+private:
+    std::string reasonText;
+};
+
 class ModuleFile {
 public:
-    // Loads the file and takes its factory; throws std::runtime_error.
+    // Loads the file and takes its factory; throws ModuleFileError.
     explicit ModuleFile(const std::string& path);
     ~ModuleFile();
     ModuleFile(const ModuleFile&) = delete;
