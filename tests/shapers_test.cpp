@@ -211,25 +211,4 @@ TEST(ShapersCli, TraceShowsStreamingAndSleep)
     EXPECT_EQ(result.err, "streaming pin=2 frame=0 off\nsleep frame=4\nasleep frame=4\nasleep frame=8\n");
 }
 
-TEST(ShapersCli, BadArgumentsExitWithStatusTwo)
-{
-    const std::string dsp = vxtest::modulePath("VX-DSP-SDK3.sem");
-    const std::vector<std::vector<std::string>> cases = {
-        {"audio", "/nonexistent/file.sem", "VX-SoftclipSDK3"},
-        {"audio", dsp, "VX-NoSuchModule"},
-        {"audio", dsp, "VX-SoftclipSDK3", "--in", "7=1"},
-        {"audio", dsp, "VX-SoftclipSDK3", "--in", "0=abc"},
-        {"audio", dsp, "VX-BoosterSDK3", "--set", "0=1.5"},
-        {"audio", dsp, "VX-BoosterSDK3", "--set", "2=1"},
-        {"audio", dsp, "VX-SoftclipSDK3", "--frames", "-3"},
-        {"audio", dsp, "VX-SoftclipSDK3", "--bogus"},
-        {"list"},
-    };
-    for (const auto& args : cases) {
-        auto result = vxtest::runVxhost(args);
-        EXPECT_EQ(result.status, 2) << args.back();
-        EXPECT_EQ(vxtest::lines(result.err).size(), 1u) << result.err;
-    }
-}
-
 } // namespace

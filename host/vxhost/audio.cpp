@@ -1,15 +1,45 @@
 #include "audio_host.h"
 #include "module_file.h"
-#include "text.h"
 #include "vxhost.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace vxhost {
+
+const char* const audioHelp =
+    "vxhost audio FILE ID [options]\n"
+    "    Runs one audio-side module and prints a CSV: frame,pinN,... for every\n"
+    "    audio output, one row per frame, values as %.9g.\n"
+    "    --rate HZ             sample rate, 1 to 768000 (default 44100)\n"
+    "    --block N             host block length, 1 to 65536 (default 64)\n"
+    "    --frames N            frames to run, 0 to 2147483647 (default one block)\n"
+    "    --fill V              fill every output buffer with V (finite) before each\n"
+    "                          block that runs (default 0)\n"
+    "    --no-startup          do not call startUp (called once by default)\n"
+    "    --set PIN=VALUE       control value at frame 0 (bools 0/1)\n"
+    "    --event FRAME:PIN=VALUE  control value at an absolute frame (0 to\n"
+    "                          2147483647; one beyond the run is not sent: warning)\n"
+    "    --in PIN=SOURCE       audio input, once per pin: a number (constant, not\n"
+    "                          streaming), stream:V, sine:HZ[:AMP] (HZ 0 to 768000),\n"
+    "                          or @FILE (numbers from a text file, streaming; 0\n"
+    "                          beyond its end); the numbers finite\n"
+    "    --trace               what the module tells the host, on standard error\n"
+    "    A float VALUE may be nan or inf; an int VALUE is 32-bit.\n"
+    "    Examples:\n"
+    "      vxhost audio build/modules/VX-DSP-SDK3.sem VX-WaveShaper2SDK3 --in 0=0.5 --in 1=0.1 --frames 2\n"
+    "      vxhost audio build/modules/VX-DSP-SDK3.sem VX-BoosterSDK3 --set 0=1 --in 1=sine:1000:0.8 --trace\n";
+
 namespace {
+
+constexpr double highestRate = 768000.0;
+constexpr int64_t longestBlock = 65536;
+constexpr int64_t mostFrames = INT32_MAX;
 
 struct InputSource {
     enum Kind { Constant, Streamed, Sine, File } kind = Constant;
@@ -38,157 +68,171 @@ struct ValueEvent {
     std::vector<uint8_t> bytes;
 };
 
+struct AudioOptions {
+    std::string file;
+    std::string id;
+    double rate = 44100.0;
+    int32_t block = 64;
+    int64_t frames = -1; // one block
+    float fill = 0.0f;
+    bool startUp = true;
+    bool trace = false;
+    std::vector<std::pair<std::string, std::string>> values; // (FRAME:PIN, VALUE), typed by the pin layout
+    std::vector<std::pair<int32_t, std::string>> inputs;     // (pin, SOURCE)
+};
+
 std::pair<std::string, std::string> splitAt(const std::string& text, char separator, const std::string& what)
 {
     const size_t at = text.find(separator);
     if (at == std::string::npos)
-        throw UsageError("malformed " + what + ": '" + text + "'");
+        throw UsageError("malformed " + what + ": " + quote(text));
     return {text.substr(0, at), text.substr(at + 1)};
 }
 
-InputSource parseSource(const std::string& text)
-{
-    InputSource source;
-    if (text.rfind("stream:", 0) == 0) {
-        source.kind = InputSource::Streamed;
-        source.value = parseFloat(text.substr(7), "--in stream");
-    } else if (text.rfind("sine:", 0) == 0) {
-        source.kind = InputSource::Sine;
-        const std::string rest = text.substr(5);
-        const size_t colon = rest.find(':');
-        source.hz = parseFloat(rest.substr(0, colon), "--in sine frequency");
-        if (colon != std::string::npos)
-            source.amplitude = parseFloat(rest.substr(colon + 1), "--in sine amplitude");
-    } else if (text.rfind('@', 0) == 0) {
-        source.kind = InputSource::File;
-        std::ifstream in(text.substr(1));
-        if (!in)
-            throw UsageError("cannot read input file '" + text.substr(1) + "'");
-        std::string word;
-        while (in >> word)
-            source.samples.push_back(parseFloat(word, "input file " + text.substr(1)));
-    } else {
-        source.value = parseFloat(text, "--in");
-    }
-    return source;
-}
-
-std::string hexBytes(const std::vector<uint8_t>& bytes)
-{
-    std::string out;
-    char digits[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", b);
-        out += digits;
-    }
-    return out;
-}
-
-} // namespace
-
-int runAudio(const std::vector<std::string>& args)
+// The options; false when help was asked for.
+bool parseAudioOptions(const std::vector<std::string>& args, AudioOptions& o)
 {
     std::vector<std::string> positional;
-    double rate = 44100.0;
-    int32_t block = 64;
-    int64_t frames = -1;
-    float fill = 0.0f;
-    bool startUp = true;
-    bool trace = false;
-    std::vector<std::pair<std::string, std::string>> sets; // (frame:pin, value) text, parsed once the layout is known
-    std::vector<std::pair<int32_t, std::string>> inputs;
-
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto next = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw UsageError("option " + a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--rate") {
-            rate = parseFloat(next(), "--rate");
-            if (!(rate > 0.0))
-                throw UsageError("--rate must be positive");
-        } else if (a == "--block") {
-            block = parseInt32(next(), "--block");
-            if (block <= 0)
-                throw UsageError("--block must be positive");
-        } else if (a == "--frames") {
-            frames = parseLong(next(), "--frames");
-            if (frames < 0)
-                throw UsageError("--frames must not be negative");
-        } else if (a == "--fill") {
-            fill = parseFloat(next(), "--fill");
-        } else if (a == "--no-startup") {
-            startUp = false;
-        } else if (a == "--trace") {
-            trace = true;
-        } else if (a == "--set") {
-            auto [pin, value] = splitAt(next(), '=', "--set");
-            sets.push_back({"0:" + pin, value});
-        } else if (a == "--event") {
-            auto [where, value] = splitAt(next(), '=', "--event");
-            sets.push_back({where, value});
-        } else if (a == "--in") {
-            auto [pin, source] = splitAt(next(), '=', "--in");
-            inputs.push_back({parseInt32(pin, "--in pin"), source});
-        } else if (a.rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + a);
-        } else {
-            positional.push_back(a);
-        }
-    }
+    const std::vector<Option> options = {
+        {"--rate", true, [&](const std::string& v) { o.rate = parseNumber(v, "--rate", 1.0, highestRate); }},
+        {"--block", true, [&](const std::string& v) { o.block = static_cast<int32_t>(parseInteger(v, "--block", 1, longestBlock)); }},
+        {"--frames", true, [&](const std::string& v) { o.frames = parseInteger(v, "--frames", 0, mostFrames); }},
+        {"--fill", true, [&](const std::string& v) { o.fill = parseFiniteFloat(v, "--fill"); }},
+        {"--no-startup", false, [&](const std::string&) { o.startUp = false; }},
+        {"--trace", false, [&](const std::string&) { o.trace = true; }},
+        {"--set", true, [&](const std::string& v) {
+             auto [pin, value] = splitAt(v, '=', "--set (PIN=VALUE)");
+             o.values.push_back({"0:" + pin, value});
+         }},
+        {"--event", true, [&](const std::string& v) { o.values.push_back(splitAt(v, '=', "--event (FRAME:PIN=VALUE)")); }},
+        {"--in", true, [&](const std::string& v) {
+             auto [pinText, source] = splitAt(v, '=', "--in (PIN=SOURCE)");
+             const int32_t pin = parseInt32(pinText, "--in pin");
+             for (const auto& input : o.inputs)
+                 if (input.first == pin)
+                     throw UsageError("--in given twice for pin " + std::to_string(pin));
+             o.inputs.push_back({pin, source});
+         }},
+    };
+    if (!parseArguments(args, options, [&](const std::string& a) { positional.push_back(a); }))
+        return false;
     if (positional.size() != 2)
-        throw UsageError("usage: vxhost audio FILE ID [options]");
-    if (frames < 0)
-        frames = block;
+        throw UsageError("usage: vxhost audio FILE ID [options] (see vxhost audio --help)");
+    o.file = positional[0];
+    o.id = positional[1];
+    if (o.frames < 0)
+        o.frames = o.block;
+    return true;
+}
 
-    std::unique_ptr<ModuleFile> file;
+std::unique_ptr<AudioModule> createAudioModule(const ModuleFile& file, const std::u16string& id, const AudioOptions& o)
+{
     try {
-        file = std::make_unique<ModuleFile>(positional[0]);
+        return std::make_unique<AudioModule>(file, id, static_cast<float>(o.rate), o.block);
     } catch (const std::runtime_error& e) {
-        throw UsageError(e.what());
+        throw RunError("module " + quote(o.id) + " refuses to be created: " + e.what());
     }
-    const std::u16string id = utf8ToUtf16(positional[1]);
-    if (file->subtypeOf(id) != gmpi::MP_SUB_TYPE_AUDIO)
-        throw UsageError("no audio-side module '" + positional[1] + "' in " + positional[0]);
-    AudioModule module(*file, id, static_cast<float>(rate), block);
+}
 
-    // Control values, typed by the pin layout.
-    std::vector<ValueEvent> values;
-    for (const auto& [where, text] : sets) {
-        auto [frameText, pinText] = splitAt(where, ':', "--event");
-        const int64_t frame = parseLong(frameText, "event frame");
-        if (frame < 0)
-            throw UsageError("event frame must not be negative: " + frameText);
+// The control values as events typed by the pin layout, in frame order
+// (values at one frame in the order given). Those beyond the run are
+// dropped with a warning.
+std::vector<ValueEvent> typeValueEvents(const AudioModule& module, const AudioOptions& o)
+{
+    std::vector<ValueEvent> events;
+    for (const auto& [where, text] : o.values) {
+        auto [frameText, pinText] = splitAt(where, ':', "--event (FRAME:PIN=VALUE)");
+        const int64_t frame = parseInteger(frameText, "event frame", 0, mostFrames);
         const int32_t pinIndex = parseInt32(pinText, "pin");
         const PinInfo* pin = module.pin(pinIndex);
         if (pin == nullptr)
-            throw UsageError("the module has no pin " + pinText);
+            throw UsageError("the module has no pin " + std::to_string(pinIndex));
+        const std::string what = "pin " + std::to_string(pinIndex);
         ValueEvent event{frame, pinIndex, {}};
         if (pin->dataType == gmpi::MP_FLOAT) {
-            const float v = parseFloat(text, "pin " + pinText);
+            const float v = parseFloatValue(text, what);
             event.bytes.resize(4);
             std::memcpy(event.bytes.data(), &v, 4);
         } else if (pin->dataType == gmpi::MP_INT) {
-            const int32_t v = parseInt32(text, "pin " + pinText);
+            const int32_t v = parseInt32(text, what);
             event.bytes.resize(4);
             std::memcpy(event.bytes.data(), &v, 4);
         } else if (pin->dataType == gmpi::MP_BOOL) {
             if (text != "0" && text != "1")
-                throw UsageError("bool value for pin " + pinText + " must be 0 or 1");
+                throw UsageError("bool value for " + what + " must be 0 or 1, not " + quote(text));
             event.bytes.push_back(text == "1" ? 1 : 0);
         } else {
-            throw UsageError("pin " + pinText + " is not a control pin");
+            throw UsageError(what + " is not a control pin");
         }
-        values.push_back(std::move(event));
+        events.push_back(std::move(event));
     }
+    std::erase_if(events, [&](const ValueEvent& e) {
+        if (e.frame < o.frames)
+            return false;
+        std::fprintf(stderr, "vxhost: warning: the value for pin %d at frame %lld is not sent: the run has %lld frames\n",
+            e.pin, static_cast<long long>(e.frame), static_cast<long long>(o.frames));
+        return true;
+    });
+    std::stable_sort(events.begin(), events.end(), [](const ValueEvent& a, const ValueEvent& b) { return a.frame < b.frame; });
+    return events;
+}
 
+// Numbers from a text file, as many as the run needs.
+std::vector<float> readSamples(const std::string& path, int64_t frames)
+{
+    const std::filesystem::path location(std::u8string(path.begin(), path.end()));
+    std::error_code error;
+    if (std::filesystem::is_directory(location, error))
+        throw RunError("input file " + quote(path) + " is a directory");
+    std::ifstream in(location);
+    if (!in)
+        throw RunError("cannot read input file " + quote(path));
+    std::vector<float> samples;
+    std::string word;
+    while (static_cast<int64_t>(samples.size()) < frames && in >> word) {
+        try {
+            samples.push_back(parseFiniteFloat(word, "number"));
+        } catch (const UsageError&) {
+            // The file's bytes are not echoed: they may not be text.
+            throw UsageError("input file " + quote(path) + ": word " + std::to_string(samples.size() + 1) +
+                             " is not a finite number");
+        }
+    }
+    if (in.bad())
+        throw RunError("cannot read input file " + quote(path));
+    return samples;
+}
+
+InputSource parseSource(const std::string& text, int64_t frames)
+{
+    InputSource source;
+    if (text.rfind("stream:", 0) == 0) {
+        source.kind = InputSource::Streamed;
+        source.value = parseFiniteFloat(text.substr(7), "--in stream");
+    } else if (text.rfind("sine:", 0) == 0) {
+        source.kind = InputSource::Sine;
+        const std::string rest = text.substr(5);
+        const size_t colon = rest.find(':');
+        source.hz = parseNumber(rest.substr(0, colon), "--in sine frequency", 0.0, highestRate);
+        if (colon != std::string::npos)
+            source.amplitude = parseFiniteFloat(rest.substr(colon + 1), "--in sine amplitude");
+    } else if (text.rfind('@', 0) == 0) {
+        source.kind = InputSource::File;
+        source.samples = readSamples(text.substr(1), frames);
+    } else {
+        source.value = parseFiniteFloat(text, "--in");
+    }
+    return source;
+}
+
+// A source for every audio input, silence where none was given.
+std::vector<std::pair<int32_t, InputSource>> connectInputs(const AudioModule& module, const AudioOptions& o)
+{
     std::vector<std::pair<int32_t, InputSource>> sources;
     for (const PinInfo& pin : module.pins())
         if (pin.dataType == gmpi::MP_AUDIO && pin.direction == gmpi::MP_IN)
             sources.push_back({pin.index, InputSource{}});
-    for (const auto& [pinIndex, text] : inputs) {
+    for (const auto& [pinIndex, text] : o.inputs) {
         const PinInfo* pin = module.pin(pinIndex);
         if (pin == nullptr)
             throw UsageError("the module has no pin " + std::to_string(pinIndex));
@@ -196,58 +240,60 @@ int runAudio(const std::vector<std::string>& args)
             throw UsageError("pin " + std::to_string(pinIndex) + " is not an audio input");
         for (auto& [index, source] : sources)
             if (index == pinIndex)
-                source = parseSource(text);
+                source = parseSource(text, o.frames);
     }
+    return sources;
+}
+
+void traceToStandardError(AudioModule& module)
+{
+    module.host().onRecord = [&module](const HostRecord& r) {
+        const int64_t base = r.block * module.blockLength();
+        switch (r.kind) {
+        case HostRecord::Streaming:
+            std::fprintf(stderr, "streaming pin=%d frame=%lld %s\n", r.pin, static_cast<long long>(base + r.frame), r.streaming ? "on" : "off");
+            break;
+        case HostRecord::Sleep:
+            std::fprintf(stderr, "sleep frame=%lld\n", static_cast<long long>(base + module.blockLength()));
+            break;
+        case HostRecord::Value:
+            std::fprintf(stderr, "value pin=%d frame=%lld bytes=%s\n", r.pin, static_cast<long long>(base + r.frame), hexOf(r.bytes).c_str());
+            break;
+        }
+    };
+}
+
+// Runs the blocks and prints every output frame.
+void runAndPrint(AudioModule& module, const AudioOptions& o, const std::vector<ValueEvent>& events,
+    const std::vector<std::pair<int32_t, InputSource>>& sources)
+{
     std::vector<int32_t> outputs;
     for (const PinInfo& pin : module.pins())
         if (pin.dataType == gmpi::MP_AUDIO && pin.direction == gmpi::MP_OUT)
             outputs.push_back(pin.index);
-
-    if (trace) {
-        module.host().onRecord = [&module](const HostRecord& r) {
-            const int64_t base = r.block * module.blockLength();
-            switch (r.kind) {
-            case HostRecord::Streaming:
-                std::fprintf(stderr, "streaming pin=%d frame=%lld %s\n", r.pin, static_cast<long long>(base + r.frame), r.streaming ? "on" : "off");
-                break;
-            case HostRecord::Sleep:
-                std::fprintf(stderr, "sleep frame=%lld\n", static_cast<long long>(base + module.blockLength()));
-                break;
-            case HostRecord::Value:
-                std::fprintf(stderr, "value pin=%d frame=%lld bytes=%s\n", r.pin, static_cast<long long>(base + r.frame), hexBytes(r.bytes).c_str());
-                break;
-            }
-        };
-    }
-
-    if (startUp)
-        module.startUp();
-
     std::printf("frame");
     for (int32_t pin : outputs)
         std::printf(",pin%d", pin);
     std::printf("\n");
 
-    for (int64_t start = 0; start < frames; start += block) {
-        const int32_t count = static_cast<int32_t>(std::min<int64_t>(block, frames - start));
+    auto event = events.begin();
+    for (int64_t start = 0; start < o.frames; start += o.block) {
+        const int32_t count = static_cast<int32_t>(std::min<int64_t>(o.block, o.frames - start));
         if (start == 0)
             for (const auto& [pinIndex, source] : sources)
                 module.sendStreaming(pinIndex, 0, source.streaming());
-        for (const ValueEvent& v : values)
-            if (v.frame >= start && v.frame < start + count)
-                module.sendValue(v.pin, static_cast<int32_t>(v.frame - start), v.bytes.data(), static_cast<int32_t>(v.bytes.size()));
+        for (; event != events.end() && event->frame < start + count; ++event)
+            module.sendValue(event->pin, static_cast<int32_t>(event->frame - start), event->bytes.data(), static_cast<int32_t>(event->bytes.size()));
 
-        const bool willRun = !module.asleep() || start == 0 ||
-            std::any_of(values.begin(), values.end(), [&](const ValueEvent& v) { return v.frame >= start && v.frame < start + count; });
-        if (willRun) {
-            for (auto& [pinIndex, source] : sources) {
+        if (module.willRun()) {
+            for (const auto& [pinIndex, source] : sources) {
                 std::vector<float>& buffer = module.buffer(pinIndex);
                 for (int32_t i = 0; i < count; ++i)
-                    buffer[i] = source.at(start + i, rate);
+                    buffer[i] = source.at(start + i, o.rate);
             }
             for (int32_t pin : outputs)
-                std::fill(module.buffer(pin).begin(), module.buffer(pin).end(), fill);
-        } else if (trace) {
+                std::fill(module.buffer(pin).begin(), module.buffer(pin).end(), o.fill);
+        } else if (o.trace) {
             std::fprintf(stderr, "asleep frame=%lld\n", static_cast<long long>(start));
         }
         module.runBlock(count);
@@ -258,7 +304,27 @@ int runAudio(const std::vector<std::string>& args)
                 std::printf(",%.9g", static_cast<double>(module.buffer(pin)[i]));
             std::printf("\n");
         }
+        checkOutput();
     }
+}
+
+} // namespace
+
+int runAudio(const std::vector<std::string>& args)
+{
+    AudioOptions options;
+    if (!parseAudioOptions(args, options))
+        return printHelp(audioHelp);
+    const std::unique_ptr<ModuleFile> file = openModuleFile(options.file);
+    const std::u16string id = requireModule(*file, options.file, options.id, Side::Audio);
+    const std::unique_ptr<AudioModule> module = createAudioModule(*file, id, options);
+    const std::vector<ValueEvent> events = typeValueEvents(*module, options);
+    const std::vector<std::pair<int32_t, InputSource>> sources = connectInputs(*module, options);
+    if (options.trace)
+        traceToStandardError(*module);
+    if (options.startUp)
+        module->startUp();
+    runAndPrint(*module, options, events, sources);
     return 0;
 }
 

@@ -5,8 +5,29 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace vxhost {
+
+const char* const guiHelp =
+    "vxhost gui FILE ID [--no-startup] STEP...\n"
+    "    Creates one GUI-side module, calls startUp (unless --no-startup), runs\n"
+    "    the steps in order and prints every value the module sends as PIN=VALUE\n"
+    "    (floats %.9g, ints decimal, bools the byte's value, text \"UTF-8\" with\n"
+    "    \\\", \\\\ and \\uXXXX escapes, blobs hex:..., raw:... when the byte count\n"
+    "    does not fit the type) and each redraw request as 'redraw'. A result\n"
+    "    code other than 0 is printed as 'result CODE' on standard error.\n"
+    "    PIN=VALUE             store the value, then notify the pin\n"
+    "    store:PIN=VALUE       store only\n"
+    "    notify:PIN            notify only\n"
+    "    VALUE by the pin's type: a number (float: nan, inf, -0 accepted; int:\n"
+    "    32-bit), 0/1, byte:N or int:N (bool), UTF-8 text, hex:... (blob);\n"
+    "    raw:HEX sends exactly those bytes. A pin the module lacks takes the type\n"
+    "    of its highest pin.\n"
+    "    Examples:\n"
+    "      vxhost gui build/modules/VX-GUI-SDK3.sem VX-Float-RedirSDK3 0=nan notify:0\n"
+    "      vxhost gui build/modules/VX-GUI-SDK3.sem VX-Text-RedirSDK3 0=hello\n";
+
 namespace {
 
 int hexDigit(char c)
@@ -23,27 +44,16 @@ int hexDigit(char c)
 std::vector<uint8_t> parseHex(const std::string& digits, const std::string& what)
 {
     if (digits.size() % 2 != 0)
-        throw UsageError("odd number of hex digits for " + what + ": '" + digits + "'");
+        throw UsageError("odd number of hex digits for " + what + ": " + quote(digits));
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < digits.size(); i += 2) {
         const int high = hexDigit(digits[i]);
         const int low = hexDigit(digits[i + 1]);
         if (high < 0 || low < 0)
-            throw UsageError("malformed hex bytes for " + what + ": '" + digits + "'");
+            throw UsageError("malformed hex bytes for " + what + ": " + quote(digits));
         bytes.push_back(static_cast<uint8_t>(high * 16 + low));
     }
     return bytes;
-}
-
-std::string hexOf(const std::vector<uint8_t>& bytes)
-{
-    std::string out;
-    char digits[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", b);
-        out += digits;
-    }
-    return out;
 }
 
 bool startsWith(const std::string& text, const char* prefix)
@@ -66,7 +76,7 @@ std::vector<uint8_t> parseValue(const std::string& text, int32_t dataType, const
         return parseHex(text.substr(4), what);
     switch (dataType) {
     case gmpi::MP_FLOAT:
-        return bytesOf(parseFloat(text, what));
+        return bytesOf(parseFloatValue(text, what));
     case gmpi::MP_INT:
         return bytesOf(parseInt32(text, what));
     case gmpi::MP_BOOL:
@@ -75,12 +85,12 @@ std::vector<uint8_t> parseValue(const std::string& text, int32_t dataType, const
         if (startsWith(text, "byte:")) {
             const int32_t byte = parseInt32(text.substr(5), what);
             if (byte < 0 || byte > 255)
-                throw UsageError("byte value out of range for " + what + ": '" + text + "'");
+                throw UsageError("byte value out of range for " + what + ": " + quote(text));
             return {static_cast<uint8_t>(byte)};
         }
         if (startsWith(text, "int:"))
             return bytesOf(parseInt32(text.substr(4), what));
-        throw UsageError("bool value for " + what + " must be 0, 1, byte:N or int:N, not '" + text + "'");
+        throw UsageError("bool value for " + what + " must be 0, 1, byte:N or int:N, not " + quote(text));
     case gmpi::MP_TEXT: {
         const std::u16string units = utf8ToUtf16(text);
         std::vector<uint8_t> bytes(units.size() * 2);
@@ -90,55 +100,11 @@ std::vector<uint8_t> parseValue(const std::string& text, int32_t dataType, const
     }
     case gmpi::MP_BLOB:
         if (!startsWith(text, "hex:"))
-            throw UsageError("blob value for " + what + " must be hex:... or raw:..., not '" + text + "'");
+            throw UsageError("blob value for " + what + " must be hex:... or raw:..., not " + quote(text));
         return parseHex(text.substr(4), what);
     default:
         throw UsageError("no type known for " + what + ": give the value as raw:HEX");
     }
-}
-
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// Text in double quotes, UTF-8, with \" \\ and \uXXXX for what does not print
-// (control characters, unpaired surrogates, U+FFFE and U+FFFF).
-std::string quoteText(const std::u16string& text)
-{
-    std::string out = "\"";
-    char escape[8];
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            appendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit == u'"') {
-            out += "\\\"";
-        } else if (unit == u'\\') {
-            out += "\\\\";
-        } else if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || (unit >= 0xD800 && unit <= 0xDFFF) || unit >= 0xFFFE) {
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
-            out += escape;
-        } else {
-            appendUtf8(out, unit);
-        }
-    }
-    return out + "\"";
 }
 
 // A value the module sent, in its pin's type; raw:HEX when the byte count
@@ -164,7 +130,7 @@ std::string formatValue(const GuiRecord& record, int32_t dataType)
         break;
     case gmpi::MP_TEXT:
         if (n % 2 == 0)
-            return quoteText(record.asText());
+            return quotedUtf16(record.asText());
         break;
     case gmpi::MP_BLOB:
         return "hex:" + hexOf(record.bytes);
@@ -179,7 +145,7 @@ std::string formatValue(const GuiRecord& record, int32_t dataType)
 GuiStep parseGuiStep(const std::string& arg)
 {
     if (startsWith(arg, "notify:"))
-        return GuiStep{GuiStep::Notify, parseInt32(arg.substr(7), "notify step '" + arg + "'"), {}, {}};
+        return GuiStep{GuiStep::Notify, parseInt32(arg.substr(7), "notify step " + quote(arg)), {}, {}};
     GuiStep::Kind kind = GuiStep::Set;
     std::string rest = arg;
     if (startsWith(arg, "store:")) {
@@ -188,8 +154,8 @@ GuiStep parseGuiStep(const std::string& arg)
     }
     const size_t eq = rest.find('=');
     if (eq == std::string::npos)
-        throw UsageError("malformed step '" + arg + "' (PIN=VALUE, store:PIN=VALUE or notify:PIN)");
-    return GuiStep{kind, parseInt32(rest.substr(0, eq), "pin of step '" + arg + "'"), rest.substr(eq + 1), {}};
+        throw UsageError("malformed step " + quote(arg) + " (PIN=VALUE, store:PIN=VALUE or notify:PIN)");
+    return GuiStep{kind, parseInt32(rest.substr(0, eq), "pin of step " + quote(arg)), rest.substr(eq + 1), {}};
 }
 
 void prepareGuiSteps(GuiModule& module, std::vector<GuiStep>& steps)
@@ -235,41 +201,41 @@ void runGuiSteps(GuiModule& module, const std::vector<GuiStep>& steps)
     }
 }
 
+std::unique_ptr<GuiModule> createGuiModule(const ModuleFile& file, const std::u16string& id)
+{
+    try {
+        return std::make_unique<GuiModule>(file, id);
+    } catch (const GuiCreationError& e) {
+        throw RunError("module " + quote(utf16ToUtf8(id)) + " refuses to be created: " + e.what());
+    }
+}
+
 int runGui(const std::vector<std::string>& args)
 {
     std::vector<std::string> positional;
     std::vector<GuiStep> steps;
     bool startUp = true;
-    for (const std::string& a : args) {
-        if (a == "--no-startup")
-            startUp = false;
-        else if (startsWith(a, "--"))
-            throw UsageError("unknown option " + a);
-        else if (positional.size() < 2)
+    const std::vector<Option> options = {
+        {"--no-startup", false, [&](const std::string&) { startUp = false; }},
+    };
+    const bool parsed = parseArguments(args, options, [&](const std::string& a) {
+        if (positional.size() < 2)
             positional.push_back(a);
         else
             steps.push_back(parseGuiStep(a));
-    }
+    });
+    if (!parsed)
+        return printHelp(guiHelp);
     if (positional.size() != 2)
-        throw UsageError("usage: vxhost gui FILE ID [--no-startup] STEP...");
+        throw UsageError("usage: vxhost gui FILE ID [--no-startup] STEP... (see vxhost gui --help)");
 
-    std::unique_ptr<ModuleFile> file;
-    try {
-        file = std::make_unique<ModuleFile>(positional[0]);
-    } catch (const std::runtime_error& e) {
-        throw UsageError(e.what());
-    }
-    const std::u16string id = utf8ToUtf16(positional[1]);
-    const int32_t subtype = file->subtypeOf(id);
-    if (subtype != gmpi::MP_SUB_TYPE_GUI && subtype != gmpi::MP_SUB_TYPE_GUI2)
-        throw UsageError("no GUI-side module '" + positional[1] + "' in " + positional[0]);
-    GuiModule module(*file, id);
-
-    prepareGuiSteps(module, steps);
+    const std::unique_ptr<ModuleFile> file = openModuleFile(positional[0]);
+    const std::u16string id = requireModule(*file, positional[0], positional[1], Side::Gui);
+    const std::unique_ptr<GuiModule> module = createGuiModule(*file, id);
+    prepareGuiSteps(*module, steps);
     if (startUp)
-        reportResult(module.startUp());
-    runGuiSteps(module, steps);
-    std::fflush(stdout);
+        reportResult(module->startUp());
+    runGuiSteps(*module, steps);
     return 0;
 }
 

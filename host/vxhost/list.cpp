@@ -6,16 +6,25 @@
 
 namespace vxhost {
 
+const char* const listHelp =
+    "vxhost list FILE\n"
+    "    One line per registered module: SUBTYPE<TAB>ID<TAB>PINS. SUBTYPE is the\n"
+    "    side the module is registered for: 0 audio (vxhost audio), 1 GUI, 2 GUI\n"
+    "    bound by the host's bindHost (vxhost gui; vxhost paint for those that\n"
+    "    draw). PINS lists INDEX:CODE per pin (codes: 1 text, 4 bool, 5 audio,\n"
+    "    6 float, 8 int, 10 blob), with :in or :out for audio pins.\n"
+    "    Example:\n"
+    "      vxhost list build/modules/VX-DSP-SDK3.sem\n"
+    "      prints, among others: 0<TAB>VX-SoftclipSDK3<TAB>0:5:in 1:5:in 2:5:out\n";
+
 int runList(const std::vector<std::string>& args)
 {
-    if (args.size() != 1)
-        throw UsageError("usage: vxhost list FILE");
-    std::unique_ptr<ModuleFile> file;
-    try {
-        file = std::make_unique<ModuleFile>(args[0]);
-    } catch (const std::runtime_error& e) {
-        throw UsageError(e.what());
-    }
+    std::vector<std::string> positional;
+    if (!parseArguments(args, {}, [&](const std::string& a) { positional.push_back(a); }))
+        return printHelp(listHelp);
+    if (positional.size() != 1)
+        throw UsageError("usage: vxhost list FILE (see vxhost list --help)");
+    const std::unique_ptr<ModuleFile> file = openModuleFile(positional[0]);
     for (const ModuleEntry& entry : file->modules()) {
         std::string pins;
         for (const PinInfo& pin : entry.pins) {

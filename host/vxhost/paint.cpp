@@ -9,6 +9,22 @@
 #include <memory>
 
 namespace vxhost {
+
+const char* const paintHelp =
+    "vxhost paint FILE ID --rect R0,R1,R2,R3 [--offer W,H] [STEP...] [--png OUT.png]\n"
+    "    Creates one drawing module, calls startUp, placeIn with the four ints,\n"
+    "    measureSize with the offered size (printed as 'size W H'), runs the\n"
+    "    steps as vxhost gui does, paints once into a canvas of the drawing\n"
+    "    area's size (width R3-R2, height R1-R0, at most 16384 a side), destroys\n"
+    "    the module and writes the canvas as a PNG (nothing for an empty area).\n"
+    "    Prints what the module sends and every GDI+ call as it happens, one per\n"
+    "    line: the function and its arguments (handles by name, colours\n"
+    "    0xAARRGGBB, texts in double quotes, a status other than Ok as '-> Name').\n"
+    "    The numbers are 32-bit ints. On Windows the system's GDI+ draws and no\n"
+    "    GDI+ calls are printed.\n"
+    "    Example:\n"
+    "      vxhost paint build/modules/VX-GUI-SDK3.sem VX-Meter-Float-SDK3 --rect 0,20,0,110 1=14 0=3.14159 --png meter.png\n";
+
 namespace {
 
 // Larger sides than this make no canvas.
@@ -26,7 +42,7 @@ std::vector<int32_t> parseIntList(const std::string& text, size_t count, const s
         start = comma + 1;
     }
     if (values.size() != count)
-        throw UsageError(what + " takes " + std::to_string(count) + " integers separated by commas, not '" + text + "'");
+        throw UsageError(what + " takes " + std::to_string(count) + " integers separated by commas, not " + quote(text));
     return values;
 }
 
@@ -49,32 +65,32 @@ private:
 
 int runPaint(const std::vector<std::string>& args)
 {
-    const char* const usage = "usage: vxhost paint FILE ID --rect R0,R1,R2,R3 [--offer W,H] [STEP...] [--png OUT.png]";
     std::vector<std::string> positional;
     std::vector<GuiStep> steps;
     std::vector<int32_t> rect;
     std::vector<int32_t> offer;
     std::string pngPath;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool takesValue = a == "--rect" || a == "--offer" || a == "--png";
-        if (takesValue && i + 1 >= args.size())
-            throw UsageError(a + " needs a value");
-        if (a == "--rect")
-            rect = parseIntList(args[++i], 4, "--rect");
-        else if (a == "--offer")
-            offer = parseIntList(args[++i], 2, "--offer");
-        else if (a == "--png")
-            pngPath = args[++i];
-        else if (a.rfind("--", 0) == 0)
-            throw UsageError("unknown option " + a);
-        else if (positional.size() < 2)
+    bool png = false;
+    const std::vector<Option> options = {
+        {"--rect", true, [&](const std::string& v) { rect = parseIntList(v, 4, "--rect"); }},
+        {"--offer", true, [&](const std::string& v) { offer = parseIntList(v, 2, "--offer"); }},
+        {"--png", true, [&](const std::string& v) {
+             if (v.empty())
+                 throw UsageError("--png needs a file name");
+             pngPath = v;
+             png = true;
+         }},
+    };
+    const bool parsed = parseArguments(args, options, [&](const std::string& a) {
+        if (positional.size() < 2)
             positional.push_back(a);
         else
             steps.push_back(parseGuiStep(a));
-    }
+    });
+    if (!parsed)
+        return printHelp(paintHelp);
     if (positional.size() != 2 || rect.empty())
-        throw UsageError(usage);
+        throw UsageError("usage: vxhost paint FILE ID --rect R0,R1,R2,R3 [--offer W,H] [STEP...] [--png OUT.png] (see vxhost paint --help)");
 
     // The canvas has the drawing area's size: width r3 - r2, height r1 - r0.
     const int64_t width = int64_t{rect[3]} - rect[2];
@@ -83,24 +99,16 @@ int runPaint(const std::vector<std::string>& args)
         throw UsageError("drawing area " + std::to_string(width) + " x " + std::to_string(height) +
                          " is larger than a canvas can be (" + std::to_string(largestSide) + " a side)");
 
-    std::unique_ptr<ModuleFile> file;
-    try {
-        file = std::make_unique<ModuleFile>(positional[0]);
-    } catch (const std::runtime_error& e) {
-        throw UsageError(e.what());
-    }
-    const std::u16string id = utf8ToUtf16(positional[1]);
-    const int32_t subtype = file->subtypeOf(id);
-    if (subtype != gmpi::MP_SUB_TYPE_GUI && subtype != gmpi::MP_SUB_TYPE_GUI2)
-        throw UsageError("no GUI-side module '" + positional[1] + "' in " + positional[0]);
+    const std::unique_ptr<ModuleFile> file = openModuleFile(positional[0]);
+    const std::u16string id = requireModule(*file, positional[0], positional[1], Side::Gui);
 
     Canvas canvas(width > 0 && height > 0 ? static_cast<int32_t>(width) : 0,
         width > 0 && height > 0 ? static_cast<int32_t>(height) : 0);
     CallLogPrinter calls;
-    auto module = std::make_unique<GuiModule>(*file, id);
+    std::unique_ptr<GuiModule> module = createGuiModule(*file, id);
     Ref<ISeGraphicsComposited> face = drawingFace(*module);
     if (!face)
-        throw UsageError("module '" + positional[1] + "' does not draw");
+        throw UsageError(quote(positional[1]) + " does not draw: run it with vxhost gui");
     prepareGuiSteps(*module, steps);
 
     reportResult(module->startUp());
@@ -119,13 +127,13 @@ int runPaint(const std::vector<std::string>& args)
     face.reset();
     module.reset();
     calls.printNew();
-    std::fflush(stdout);
+    checkOutput(true);
 
-    if (!pngPath.empty()) {
+    if (png) {
         if (canvas.width() <= 0 || canvas.height() <= 0)
             std::fprintf(stderr, "vxhost: empty drawing area, no PNG written\n");
         else if (!canvas.writePng(pngPath))
-            throw std::runtime_error("cannot write " + pngPath);
+            throw RunError("cannot write " + quote(pngPath));
     }
     return 0;
 }

@@ -1,0 +1,218 @@
+// vxhost as a user meets it: bad invocations and their exit status (2 for
+// arguments, 1 for failures while running) and message, help, warnings, and
+// write errors on standard output.
+#include <gtest/gtest.h>
+#include <test_support.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string dsp = vxtest::modulePath("VX-DSP-SDK3.sem");
+const std::string gui = vxtest::modulePath("VX-GUI-SDK3.sem");
+
+std::string tempFile(const std::string& name, const std::string& content)
+{
+    const std::string path = testing::TempDir() + "vxhost_cli_" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+struct Bad {
+    Args args;
+    int status;
+    std::string fragment; // of the one line on standard error
+};
+
+TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
+{
+    const std::string soft = "VX-SoftclipSDK3";
+    const std::string junk = tempFile("junk.txt", std::string("0.5 \x01\xfe\xff 1", 10));
+    const std::string directory = testing::TempDir();
+    const std::string missing = testing::TempDir() + "vxhost_cli_no_such_dir/x";
+    const Bad cases[] = {
+        // Numbers: whole, finite, in range.
+        {{"audio", dsp, soft, "--rate", "inf"}, 2, "--rate must be from 1 to 768000"},
+        {{"audio", dsp, soft, "--rate", "1e39"}, 2, "--rate must be from 1 to 768000"},
+        {{"audio", dsp, soft, "--rate", "1e-40"}, 2, "--rate must be from 1 to 768000"},
+        {{"audio", dsp, soft, "--rate", "768001"}, 2, "--rate must be from 1 to 768000"},
+        {{"audio", dsp, soft, "--rate", std::string(1000, '9')}, 2, "\"99999999999"}, // beyond a double
+        {{"audio", dsp, soft, "--rate", "44100x"}, 2, "is not a number"},
+        {{"audio", dsp, soft, "--rate", " 44100"}, 2, "is not a number"},
+        {{"audio", dsp, soft, "--rate", ""}, 2, "is not a number"},
+        {{"audio", dsp, soft, "--block", "999999999"}, 2, "--block must be an integer from 1 to 65536"},
+        {{"audio", dsp, soft, "--block", "0"}, 2, "--block must be an integer from 1 to 65536"},
+        {{"audio", dsp, soft, "--frames", "-3"}, 2, "--frames must be an integer from 0 to 2147483647"},
+        {{"audio", dsp, soft, "--frames", "1e3"}, 2, "is not an integer"},
+        {{"audio", dsp, soft, "--fill", "nan"}, 2, "--fill must be a finite number"},
+        {{"audio", dsp, soft, "--in", "0=inf"}, 2, "--in must be a finite number"},
+        {{"audio", dsp, soft, "--in", "0=stream:1e39"}, 2, "--in stream must be a finite number"},
+        {{"audio", dsp, soft, "--in", "0=sine:1e9"}, 2, "--in sine frequency must be from 0 to 768000"},
+        {{"audio", dsp, soft, "--in", "0=sine:440:nan"}, 2, "--in sine amplitude must be a finite number"},
+        {{"audio", dsp, soft, "--in", "0=abc"}, 2, "is not a number"},
+        {{"audio", dsp, soft, "--event", "-1:0=1"}, 2, "event frame must be an integer from 0"},
+        {{"audio", dsp, "VX-BoosterSDK3", "--set", "0=1.5"}, 2, "pin 0: \"1.5\" is not an integer"},
+        {{"audio", dsp, "VX-BoosterSDK3", "--set", "0=99999999999"}, 2, "pin 0 must be an integer from -2147483648"},
+        {{"audio", dsp, "VX-BoosterSDK3", "--set", "2=1"}, 2, "pin 2 is not a control pin"},
+        // Inputs.
+        {{"audio", dsp, soft, "--in", "0=1", "--in", "0=2"}, 2, "--in given twice for pin 0"},
+        {{"audio", dsp, soft, "--in", "7=1"}, 2, "the module has no pin 7"},
+        {{"audio", dsp, soft, "--in", "2=1"}, 2, "pin 2 is not an audio input"},
+        {{"audio", dsp, soft, "--in", "0=@" + junk}, 2, "word 2 is not a finite number"},
+        {{"audio", dsp, soft, "--in", "0=@" + directory}, 1, "is a directory"},
+        {{"audio", dsp, soft, "--in", "0=@" + missing}, 1, "cannot read input file"},
+        // Options and arguments.
+        {{"audio", dsp, soft, "-x"}, 2, "unknown option \"-x\""},
+        {{"audio", dsp, soft, "--bogus"}, 2, "unknown option \"--bogus\""},
+        {{"audio", dsp, soft, "--rate"}, 2, "option --rate needs a value"},
+        {{"audio", dsp}, 2, "usage: vxhost audio FILE ID"},
+        {{"gui", gui}, 2, "usage: vxhost gui FILE ID"},
+        {{"list"}, 2, "usage: vxhost list FILE"},
+        {{"list", dsp, gui}, 2, "usage: vxhost list FILE"},
+        {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
+        {{"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10", "--png", ""}, 2, "--png needs a file name"},
+        {{"paint", gui, "VX-Hatches-SDK3", "--rect", "0,100000,0,10"}, 2, "larger than a canvas can be"},
+        // Each ID to the command that serves it.
+        {{"audio", dsp, "VX-NoSuchModule"}, 2, "no module \"VX-NoSuchModule\" in"},
+        {{"audio", gui, "VX-Float-RedirSDK3"}, 2, "is a GUI-side module: run it with vxhost gui"},
+        {{"gui", dsp, soft}, 2, "\"VX-SoftclipSDK3\" is an audio-side module: run it with vxhost audio"},
+        {{"paint", dsp, soft, "--rect", "0,1,0,1"}, 2, "is an audio-side module: run it with vxhost audio"},
+        {{"paint", gui, "VX-Int-RedirSDK3", "--rect", "0,1,0,1"}, 2, "does not draw: run it with vxhost gui"},
+        // Failures while running.
+        {{"audio", testing::TempDir() + "no_such_file.sem", soft}, 1, "no_such_file.sem\": cannot load"},
+        {{"list", testing::TempDir() + "no_such_file.sem"}, 1, "cannot load"},
+        {{"gui", junk, "VX-Float-RedirSDK3"}, 1, "cannot load"},
+        {{"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10", "--png", missing + ".png"}, 1, "cannot write"},
+    };
+    for (const Bad& c : cases) {
+        const std::string shown = c.args.back().substr(0, 60);
+        SCOPED_TRACE(c.args[0] + " ... " + shown);
+        const auto result = vxtest::runVxhost(c.args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(vxtest::lines(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(result.err.rfind("vxhost: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.fragment), std::string::npos) << result.err;
+        // An argument is quoted in part; bytes from files not at all.
+        EXPECT_LT(result.err.size(), 300u) << result.err;
+        EXPECT_EQ(result.err.find_first_of(std::string("\x01\xfe\xff", 3)), std::string::npos) << result.err;
+    }
+}
+
+TEST(VxhostCli, ArgumentsAreQuotedShortAndPrintable)
+{
+    const auto longArgument = vxtest::runVxhost({"audio", dsp, "VX-SoftclipSDK3", "--in", "0=" + std::string(500, 'x')});
+    EXPECT_EQ(longArgument.status, 2);
+    EXPECT_NE(longArgument.err.find("\"" + std::string(80, 'x') + "\"..."), std::string::npos) << longArgument.err;
+
+    const auto controlBytes = vxtest::runVxhost({"audio", dsp, "VX-\x01\x1b[2J"});
+    EXPECT_EQ(controlBytes.status, 2);
+    EXPECT_NE(controlBytes.err.find("\"VX-\\u0001\\u001b[2J\""), std::string::npos) << controlBytes.err;
+
+    // A load failure names the file once.
+    const std::string path = testing::TempDir() + "vxhost_cli_absent.sem";
+    const auto load = vxtest::runVxhost({"list", path});
+    EXPECT_EQ(load.status, 1);
+    EXPECT_EQ(load.err.find("vxhost_cli_absent.sem"), load.err.rfind("vxhost_cli_absent.sem")) << load.err;
+}
+
+TEST(VxhostCli, EachCommandHasItsHelp)
+{
+    const char* const commands[] = {"list", "audio", "gui", "paint"};
+    for (const char* command : commands) {
+        for (const char* flag : {"--help", "-h"}) {
+            SCOPED_TRACE(std::string(command) + " " + flag);
+            // Anywhere among the arguments, before they are checked.
+            const auto result = vxtest::runVxhost({command, "no-such-file", flag});
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out.rfind(std::string("vxhost ") + command + " ", 0), 0u) << result.out;
+            EXPECT_NE(result.out.find("Example"), std::string::npos);
+            EXPECT_NE(result.out.find("Exit status: 0 done; 1 a failure while running"), std::string::npos);
+            EXPECT_TRUE(result.err.empty()) << result.err;
+        }
+    }
+    const auto all = vxtest::runVxhost({"--help"});
+    EXPECT_EQ(all.status, 0);
+    for (const char* command : commands)
+        EXPECT_NE(all.out.find(std::string("\nvxhost ") + command + " "), std::string::npos) << command;
+    const auto none = vxtest::runVxhost({});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(none.out.empty());
+    EXPECT_NE(none.err.find("Exit status"), std::string::npos);
+}
+
+TEST(VxhostCli, AnEventBeyondTheRunIsNotSentButNamed)
+{
+    const auto result = vxtest::runVxhost(
+        {"audio", dsp, "VX-BoosterSDK3", "--in", "1=0.5", "--frames", "2", "--event", "1:0=1", "--event", "9:0=1"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(vxtest::lines(result.out).size(), 3u) << result.out;
+    EXPECT_EQ(result.err, "vxhost: warning: the value for pin 0 at frame 9 is not sent: the run has 2 frames\n");
+}
+
+TEST(VxhostCli, ExtremeButValidNumbersRun)
+{
+    const auto result = vxtest::runVxhost({"audio", dsp, "VX-SoftclipSDK3", "--rate", "768000", "--block", "65536",
+        "--frames", "3", "--in", "0=sine:0:1e30", "--fill", "-3.4e38"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(vxtest::lines(result.out).size(), 4u);
+}
+
+#ifndef _WIN32
+// Runs vxhost with standard output on /dev/full: (status, standard error).
+std::pair<int, std::string> runIntoFullDevice(const Args& args)
+{
+    const std::string errPath = testing::TempDir() + "vxhost_cli_full_err.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open("/dev/full", O_WRONLY);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0)
+            _exit(127);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(VXHOST_PATH)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VXHOST_PATH, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(errPath);
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+TEST(VxhostCli, AFailedWriteOfStandardOutputIsAFailure)
+{
+    const Args cases[] = {
+        {"list", dsp},
+        {"audio", dsp, "VX-SoftclipSDK3", "--frames", "3"},       // less than a buffer
+        {"audio", dsp, "VX-SoftclipSDK3", "--frames", "1000000"}, // many buffers
+        {"gui", gui, "VX-Float-RedirSDK3", "0=1"},
+        {"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10"},
+        {"audio", "--help"},
+    };
+    for (const Args& args : cases) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        const auto [status, err] = runIntoFullDevice(args);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err, "vxhost: cannot write standard output: No space left on device\n");
+    }
+}
+#endif
+
+} // namespace
