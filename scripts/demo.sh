@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the module files and runs a short demonstration with vxhost.
+# Builds the module files and vxhost (nothing else) and runs a short
+# demonstration with vxhost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target module_files vxhost
 vx=build/vxhost
 m=build/modules
 dsp=$m/VX-DSP-SDK3.sem
@@ -29,5 +32,6 @@ echo
 echo "== GUI float redirect: a NaN is sent again on every notification"
 "$vx" gui "$gui" VX-Float-RedirSDK3 0=nan notify:0
 echo
-echo "== Float meter painted into a canvas (GDI+ calls, then meter.png)"
+echo "== Float meter painted into a canvas (GDI+ calls, then a picture)"
 "$vx" paint "$gui" VX-Meter-Float-SDK3 --rect 0,20,0,110 1=14 0=3.14159 --png build/meter.png
+echo "picture: $PWD/build/meter.png"
