@@ -83,10 +83,7 @@ std::vector<uint8_t> parseValue(const std::string& text, int32_t dataType, const
         if (text == "0" || text == "1")
             return {static_cast<uint8_t>(text == "1" ? 1 : 0)};
         if (startsWith(text, "byte:")) {
-            const int32_t byte = parseInt32(text.substr(5), what);
-            if (byte < 0 || byte > 255)
-                throw UsageError("byte value out of range for " + what + ": " + quote(text));
-            return {static_cast<uint8_t>(byte)};
+            return {static_cast<uint8_t>(parseInteger(text.substr(5), what + " byte", 0, 255))};
         }
         if (startsWith(text, "int:"))
             return bytesOf(parseInt32(text.substr(4), what));
