@@ -74,8 +74,7 @@ int32_t MpPluginBase::bindHost(gmpi::IMpUnknown* hostUnknown)
     if (host != nullptr)
         host->dropReference();
     host = static_cast<gmpi::IAudioHost*>(audioHost);
-    blockLength = hostBlockLength();
-    sleepCountdown = blockLength;
+    sleepCountdown = hostBlockLength();
     return gmpi::MP_OK;
 }
 
@@ -168,7 +167,8 @@ void MpPluginBase::outputDeclared(const AudioOutPin& pin, bool streaming, int32_
     updateAnyAudioStreaming();
     if (!streaming) {
         // A static output: the module may sleep once the countdown is spent.
-        sleepCountdown = blockLength;
+        // The host is asked afresh: its block length may have changed.
+        sleepCountdown = hostBlockLength();
         sleepDue = false;
     }
     if (host != nullptr)
@@ -285,7 +285,7 @@ void MpPluginBase::runBlock(int32_t sampleFrames, const gmpi::MpEvent* events)
     if (asleep) {
         // The host runs a sleeping module again only to wake it.
         asleep = false;
-        sleepCountdown = blockLength;
+        sleepCountdown = hostBlockLength();
     }
     sleepDue = false;
     currentOffset = 0;

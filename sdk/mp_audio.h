@@ -191,8 +191,7 @@ private:
     std::map<int32_t, MpPinBase*> pins;
     int32_t currentOffset = 0;
     int32_t sleepMode = gmpi::SLEEP_AUTO;
-    int32_t sleepCountdown = 0;
-    int32_t blockLength = 0;
+    int32_t sleepCountdown = 0; // reloaded with the host's block length
     bool sleepDue = false;     // countdown spent: rest of the block unwritten
     bool asleep = false;       // putToSleep sent; the next runBlock wakes
     bool buffersReady = true;  // every audio pin has a buffer

@@ -255,6 +255,24 @@ TEST_F(AudioSdkTest, WakingAfterSleepRunsTheChosenRoutineAgain)
     EXPECT_EQ(writtenFrames(), blockLength);
 }
 
+// The countdown takes the host's block length when it is reloaded, not the
+// figure the host gave when the module was bound.
+TEST_F(AudioSdkTest, CountdownTakesTheBlockLengthTheHostGivesAtEachReload)
+{
+    module->sleepPolicy = 1;
+    host.length = 6;
+    run({intValue(0, 0, 1)}); // static declaration: reloaded with 6
+    EXPECT_EQ(writtenFrames(), 6);
+    EXPECT_TRUE(host.sleepRequested);
+
+    // Woken by an event that declares nothing: the wake reloads it.
+    host.length = 10;
+    module->declareOutput = false;
+    run({intValue(0, 0, 2)});
+    EXPECT_EQ(writtenFrames(), 10);
+    EXPECT_TRUE(host.sleepRequested);
+}
+
 TEST_F(AudioSdkTest, ModuleWithoutEveryBufferWritesNothing)
 {
     module->attachBuffer(1, nullptr);

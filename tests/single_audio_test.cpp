@@ -551,6 +551,25 @@ TEST(VxVoltsTodB, SleepsOneHostBlockAfterBothInputsStop)
     EXPECT_TRUE(m->asleep());
 }
 
+TEST(VxVoltsTodB, SleepCountdownTakesTheHostsCurrentBlockLength)
+{
+    // Created while the host runs 8-frame blocks, then run in 4-frame ones:
+    // the static declaration at frame 0 loads the countdown with 4, so sleep
+    // is asked at the end of the first block.
+    auto m = std::make_unique<AudioModule>(voltsFile(), u"VX-VoltsTodB", 44100.0f, 8);
+    m->host().length = 4;
+    fill(*m, kSignal, 10.0f);
+    fill(*m, kReference, 1.0f);
+    fill(*m, kLevel, kSentinel);
+    m->sendStreaming(kSignal, 0, false);
+    m->sendStreaming(kReference, 0, false);
+    m->runBlock(4);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_BITS(2.0f, m->buffer(kLevel)[i]) << "frame " << i;
+    EXPECT_EQ(sleepBlocks(*m), std::vector<int64_t>{0});
+    EXPECT_TRUE(m->asleep());
+}
+
 TEST(VxVoltsTodB, OneStreamingInputKeepsItAwake)
 {
     auto m = makeVolts(true, true);
