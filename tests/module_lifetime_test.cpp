@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -21,18 +19,6 @@ const gmpi::MpGuid everyInterface[] = {
     gmpi::MP_IID_GUI_PLUGIN2B, gmpi::MP_IID_GUI_HOST, gmpi::MP_IID_GUI_HOST2, gmpi::MP_IID_COMPOSITED_HOST,
     MP_IID_OLD_SCHOOL_INIT, SE_IID_GRAPHICS_COMPOSITED, MP_IID_PIN_INTROSPECTION,
 };
-
-std::vector<std::string> moduleFiles()
-{
-    std::vector<std::string> files;
-    for (const auto& item : std::filesystem::directory_iterator(VX_MODULE_DIR)) {
-        const std::string suffix = item.path().extension().string();
-        if (item.is_regular_file() && (suffix == ".sem" || suffix == ".dll"))
-            files.push_back(item.path().filename().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 std::string narrow(const std::u16string& text)
 {
@@ -107,7 +93,7 @@ void liveGuiModule(const vxhost::ModuleFile& file, const std::u16string& id, int
 
 TEST(ModuleLifetime, EveryRegisteredModuleIsFreedWithTheHostsLastReference)
 {
-    const std::vector<std::string> files = moduleFiles();
+    const std::vector<std::string> files = vxtest::moduleFileNames();
     ASSERT_FALSE(files.empty());
     for (const std::string& name : files) {
         vxhost::ModuleFile file(vxtest::modulePath(name));
@@ -130,7 +116,7 @@ TEST(ModuleLifetime, HostLackingInterfacesGetsEveryReferenceBack)
     const vxhost::GuiHostFaces faceSets[] = {
         {false, false, false}, {true, false, false}, {false, true, false}, {true, true, false}, {false, false, true},
     };
-    for (const std::string& name : moduleFiles()) {
+    for (const std::string& name : vxtest::moduleFileNames()) {
         vxhost::ModuleFile file(vxtest::modulePath(name));
         for (const vxhost::ModuleEntry& entry : file.modules()) {
             SCOPED_TRACE(name + " " + narrow(entry.id));

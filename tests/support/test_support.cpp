@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 namespace vxtest {
@@ -7,6 +9,18 @@ namespace vxtest {
 std::string modulePath(const std::string& fileName)
 {
     return std::string(VX_MODULE_DIR) + "/" + fileName;
+}
+
+std::vector<std::string> moduleFileNames()
+{
+    std::vector<std::string> files;
+    for (const auto& item : std::filesystem::directory_iterator(VX_MODULE_DIR)) {
+        const std::string suffix = item.path().extension().string();
+        if (item.is_regular_file() && (suffix == ".sem" || suffix == ".dll"))
+            files.push_back(item.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 std::vector<std::string> lines(const std::string& text)

@@ -12,6 +12,9 @@ namespace vxtest {
 // Path of a built module file, e.g. modulePath("VX-DSP-SDK3.sem").
 std::string modulePath(const std::string& fileName);
 
+// File names of every built module file (.sem and .dll), sorted.
+std::vector<std::string> moduleFileNames();
+
 inline uint32_t bitsOf(float value)
 {
     uint32_t bits;
