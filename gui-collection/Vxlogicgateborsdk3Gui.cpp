@@ -6,6 +6,7 @@
 #include "mp_gui.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 class Vxlogicgateborsdk3Gui : public MpGuiBase {
@@ -39,11 +40,10 @@ public:
         if (pinIndex > highestPinIndexOnDemand)
             return gmpi::MP_FAIL;
         if (pinIndex >= 2) {
-            while (static_cast<int32_t>(extraPins.size()) < pinIndex - 1) {
-                const int32_t index = static_cast<int32_t>(extraPins.size()) + 2;
-                extraPins.push_back(std::make_unique<MpGuiPin<bool>>());
-                registerPin(index, *extraPins.back());
-                extraPinCount = static_cast<int32_t>(extraPins.size());
+            try {
+                createInputPinsUpTo(pinIndex);
+            } catch (const std::bad_alloc&) {
+                return gmpi::MP_FAIL;
             }
         }
         MpGuiPinBase* pin = pinAt(pinIndex);
@@ -65,6 +65,19 @@ public:
     }
 
 private:
+    // Creates the missing inputs up to pinIndex in ascending index order,
+    // without handler bindings. A pin is kept only once it is in the pin map.
+    void createInputPinsUpTo(int32_t pinIndex)
+    {
+        extraPins.reserve(static_cast<size_t>(pinIndex - 1)); // the appends below cannot fail
+        while (static_cast<int32_t>(extraPins.size()) < pinIndex - 1) {
+            auto pin = std::make_unique<MpGuiPin<bool>>();
+            registerPin(static_cast<int32_t>(extraPins.size()) + 2, *pin);
+            extraPins.push_back(std::move(pin));
+            extraPinCount = static_cast<int32_t>(extraPins.size());
+        }
+    }
+
     MpGuiPin<bool> output;
     MpGuiPin<bool> firstInput;
     std::vector<std::unique_ptr<MpGuiPin<bool>>> extraPins; // pins 2, 3, ... in creation order

@@ -66,7 +66,9 @@ gmpi::IMpUnknown* MpFactory::create(const char16_t* moduleId, int32_t subtype, i
     *result = gmpi::MP_NOSUPPORT;
     if (moduleId == nullptr)
         return nullptr;
-    auto it = registry.find({subtype, std::u16string(moduleId)});
+    // Looked up without allocating: running out of memory here would throw
+    // outside the guard below.
+    auto it = registry.find(KeyOrder::View{subtype, moduleId});
     if (it == registry.end())
         return nullptr;
     gmpi::IMpUnknown* object = nullptr;

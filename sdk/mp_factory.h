@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 using MpCreateFunc = gmpi::IMpUnknown* (*)();
@@ -39,9 +40,22 @@ private:
         MpCreateFunc creator;
         int32_t order;
     };
+    // Orders keys by subtype, then by ID; also compares a key with a
+    // (subtype, ID view) so that a lookup copies no ID.
+    struct KeyOrder {
+        using is_transparent = void;
+        using View = std::pair<int32_t, std::u16string_view>;
+        static View view(const std::pair<int32_t, std::u16string>& key) { return {key.first, key.second}; }
+        static View view(const View& key) { return key; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const
+        {
+            return view(a) < view(b);
+        }
+    };
     gmpi::IMpUnknown* create(const char16_t* moduleId, int32_t subtype, int32_t* result);
 
-    std::map<std::pair<int32_t, std::u16string>, Entry> registry;
+    std::map<std::pair<int32_t, std::u16string>, Entry, KeyOrder> registry;
     int32_t refCount = 1;
 };
 

@@ -351,6 +351,9 @@ public:
     // Start hook; the default does nothing and answers 0.
     int32_t startUp() override { return gmpi::MP_OK; }
     // Stores a host value into a pin; 0, or -1 when no pin has the index.
+    // An override that creates pins on demand throws nothing: when it runs
+    // out of memory it answers -1, leaves no half-made pin in the pin map and
+    // keeps the pins and values it had before the call.
     int32_t storePinValue(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data) override;
     // Runs the pin's handler; 0 (also for a pin without a binding), or -1
     // when no pin has the index.

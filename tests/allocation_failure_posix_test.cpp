@@ -1,0 +1,265 @@
+// Running out of memory inside a host call. This executable replaces
+// operator new with one that can fail the Nth allocation; each call is run
+// once to count its allocations and then once for every N up to the last,
+// with the Nth failing. Nothing may be thrown back to the host. Linux only:
+// there the module files allocate through this executable's operator new,
+// while a Windows module file carries a runtime of its own.
+#include "audio_host.h"
+#include "gui_host.h"
+#include "module_file.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+namespace {
+
+struct AllocationFault {
+    bool armed = false;
+    int64_t allocations = 0; // while armed
+    int64_t frees = 0;       // while armed
+    int64_t failAt = 0;      // 1-based; 0 fails none
+};
+AllocationFault fault;
+
+void* allocate(std::size_t size)
+{
+    if (fault.armed && ++fault.allocations == fault.failAt)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void release(void* p) noexcept
+{
+    if (p != nullptr && fault.armed)
+        ++fault.frees;
+    std::free(p);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+
+namespace {
+
+// Runs call with allocation number failAt failing (0: none); answers how
+// many allocations it asked for. Keep test assertions out of call.
+int64_t runArmed(int64_t failAt, const std::function<void()>& call)
+{
+    struct Disarm {
+        ~Disarm() { fault.armed = false; }
+    } disarm;
+    fault = {true, 0, 0, failAt};
+    call();
+    return fault.allocations;
+}
+
+// ---- The factory ---------------------------------------------------------------
+
+TEST(AllocationFailure, CreatingAnyModuleAnswersMinusOneAndFreesWhatItBuilt)
+{
+    for (const std::string& fileName : vxtest::moduleFileNames()) {
+        const vxhost::ModuleFile file(vxtest::modulePath(fileName));
+        for (const vxhost::ModuleEntry& entry : file.modules()) {
+            SCOPED_TRACE(fileName + " " + std::string(entry.id.begin(), entry.id.end()));
+            vxhost::AudioHost audioHost(48000.0f, 16);
+            vxhost::GuiHost guiHost;
+            gmpi::IMpUnknown* host = entry.subtype == gmpi::MP_SUB_TYPE_AUDIO
+                ? static_cast<gmpi::IMpUnknown*>(&audioHost)
+                : static_cast<gmpi::IMpUnknown*>(static_cast<gmpi::IGuiHost*>(&guiHost));
+            const std::function<int32_t(void**)> ways[] = {
+                [&](void** out) { return file.factory()->makeInstance(entry.id.c_str(), entry.subtype, host, out); },
+                [&](void** out) { return file.factory()->makeUnboundInstance(entry.id.c_str(), entry.subtype, out); },
+            };
+            for (const auto& make : ways) {
+                void* object = nullptr;
+                int32_t result = gmpi::MP_FAIL;
+                const int64_t count = runArmed(0, [&] { result = make(&object); });
+                ASSERT_EQ(result, gmpi::MP_OK);
+                static_cast<gmpi::IMpUnknown*>(object)->dropReference();
+                ASSERT_GT(count, 0) << "the module file does not allocate through this executable";
+
+                for (int64_t n = 1; n <= count; ++n) {
+                    object = reinterpret_cast<void*>(1);
+                    result = gmpi::MP_OK;
+                    runArmed(n, [&] { result = make(&object); });
+                    EXPECT_EQ(result, gmpi::MP_FAIL) << "allocation " << n << " of " << count;
+                    EXPECT_EQ(object, nullptr) << "allocation " << n;
+                    EXPECT_EQ(fault.allocations - 1, fault.frees) << "allocation " << n << ": not all freed";
+                }
+                EXPECT_EQ(audioHost.refCount, 1);
+                EXPECT_EQ(guiHost.refCount, 1);
+            }
+        }
+    }
+}
+
+// ---- The growing logic gates ---------------------------------------------------
+
+// A host that records the last value of pin 0 without allocating, so that
+// every allocation of a call is the module's.
+class QuietGuiHost final : public gmpi::IGuiHost {
+public:
+    int32_t findInterface(const gmpi::MpGuid& iid, void** returnInterface) override
+    {
+        *returnInterface = nullptr;
+        if (!(iid == gmpi::MP_IID_UNKNOWN || iid == gmpi::MP_IID_GUI_HOST))
+            return gmpi::MP_NOSUPPORT;
+        *returnInterface = static_cast<gmpi::IGuiHost*>(this);
+        ++refCount;
+        return gmpi::MP_OK;
+    }
+    int32_t holdReference() override { return ++refCount; }
+    int32_t dropReference() override { return --refCount; }
+    int32_t acceptPinValue(int32_t pinIndex, int32_t, int32_t byteCount, const void* data) override
+    {
+        if (pinIndex == 0 && byteCount >= 1) {
+            ++outputSends;
+            lastOutput = *static_cast<const uint8_t*>(data); // 0 or 1, either width
+        }
+        return gmpi::MP_OK;
+    }
+
+    int32_t refCount = 1;
+    int32_t outputSends = 0;
+    int32_t lastOutput = -1;
+};
+
+const vxhost::ModuleFile& guiFile()
+{
+    static const vxhost::ModuleFile file(vxtest::modulePath("VX-GUI-SDK3.sem"));
+    return file;
+}
+
+struct Gate {
+    const char16_t* id;
+    bool isAnd;
+    std::vector<uint8_t> trueValue; // as the host stores it
+};
+
+class GrowingGate {
+public:
+    explicit GrowingGate(const Gate& gate) : trueValue(gate.trueValue), falseValue(gate.trueValue.size(), 0)
+    {
+        void* object = nullptr;
+        EXPECT_EQ(guiFile().factory()->makeInstance(gate.id, gmpi::MP_SUB_TYPE_GUI, &host, &object), gmpi::MP_OK);
+        module = static_cast<gmpi::IMpUserInterface*>(object);
+    }
+    ~GrowingGate()
+    {
+        module->dropReference();
+        EXPECT_EQ(host.refCount, 1);
+    }
+
+    int32_t store(int32_t pin, bool value)
+    {
+        const std::vector<uint8_t>& bytes = value ? trueValue : falseValue;
+        return module->storePinValue(pin, 0, static_cast<int32_t>(bytes.size()), bytes.data());
+    }
+    std::vector<int32_t> pinIndexes() const
+    {
+        std::vector<int32_t> indexes;
+        for (const vxhost::PinInfo& pin : vxhost::pinLayout(module))
+            indexes.push_back(pin.index);
+        return indexes;
+    }
+
+    QuietGuiHost host;
+    gmpi::IMpUserInterface* module = nullptr;
+    std::vector<uint8_t> trueValue;
+    std::vector<uint8_t> falseValue;
+};
+
+std::vector<int32_t> indexesUpTo(int32_t last)
+{
+    std::vector<int32_t> indexes;
+    for (int32_t i = 0; i <= last; ++i)
+        indexes.push_back(i);
+    return indexes;
+}
+
+// Pins 1, 2 and 3 true (the output 1, sent once), then a store of true into
+// index 6 that would create pins 4, 5 and 6. Whichever of its allocations
+// fails, the store answers -1 and sends nothing; the pins made before it and
+// their values stand, any pin it finished stays, no other is in the pin map,
+// and later stores complete the gate.
+TEST(AllocationFailure, GrowingGateStoreAnswersMinusOneAndKeepsWhatItHad)
+{
+    const Gate gates[] = {
+        {u"VX-LogicGateB-AND-SDK3", true, {1}},
+        {u"VX-LogicGateB-OR-SDK3", false, {1}},
+        {u"VX-LogicGateI-AND-SDK3", true, {1, 0, 0, 0}},
+        {u"VX-LogicGateI-OR-SDK3", false, {1, 0, 0, 0}},
+    };
+    for (const Gate& gate : gates) {
+        SCOPED_TRACE(std::string(gate.id, gate.id + std::char_traits<char16_t>::length(gate.id)));
+        auto prepare = [&](GrowingGate& g) {
+            EXPECT_EQ(g.module->startUp(), gmpi::MP_OK);
+            EXPECT_EQ(g.store(1, true), gmpi::MP_OK);
+            EXPECT_EQ(g.module->firePinHandler(1, 0), gmpi::MP_OK);
+            EXPECT_EQ(g.store(2, true), gmpi::MP_OK);
+            EXPECT_EQ(g.store(3, true), gmpi::MP_OK);
+            EXPECT_EQ(g.host.outputSends, 1);
+            EXPECT_EQ(g.host.lastOutput, 1);
+        };
+
+        int64_t count = 0;
+        {
+            GrowingGate g(gate);
+            prepare(g);
+            int32_t result = gmpi::MP_FAIL;
+            count = runArmed(0, [&] { result = g.store(6, true); });
+            ASSERT_EQ(result, gmpi::MP_OK);
+            EXPECT_EQ(g.pinIndexes(), indexesUpTo(6));
+        }
+        ASSERT_GT(count, 0);
+
+        for (int64_t n = 1; n <= count; ++n) {
+            SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count);
+            GrowingGate g(gate);
+            prepare(g);
+            int32_t result = gmpi::MP_OK;
+            runArmed(n, [&] { result = g.store(6, true); });
+            EXPECT_EQ(result, gmpi::MP_FAIL);
+            const std::vector<int32_t> indexes = g.pinIndexes();
+            ASSERT_GE(indexes.size(), 4u);
+            ASSERT_LE(indexes.size(), 6u) << "pin 6 exists though its store failed";
+            EXPECT_EQ(indexes, indexesUpTo(static_cast<int32_t>(indexes.size()) - 1));
+            EXPECT_EQ(g.host.outputSends, 1);
+
+            // The new inputs, then pin 1 for an OR, at the value that leaves
+            // the result to the others: the output is 1 only if pins 2 and 3
+            // (for an AND also pin 1) kept their values.
+            for (int32_t pin : {4, 5, 6})
+                EXPECT_EQ(g.store(pin, gate.isAnd), gmpi::MP_OK);
+            if (!gate.isAnd) {
+                EXPECT_EQ(g.store(1, false), gmpi::MP_OK);
+                EXPECT_EQ(g.module->firePinHandler(1, 0), gmpi::MP_OK);
+            }
+            EXPECT_EQ(g.pinIndexes(), indexesUpTo(6));
+            EXPECT_EQ(g.host.lastOutput, 1);
+        }
+    }
+}
+
+} // namespace
