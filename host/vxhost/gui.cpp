@@ -198,6 +198,16 @@ void runGuiSteps(GuiModule& module, const std::vector<GuiStep>& steps)
     }
 }
 
+std::function<void(const std::string&)> fileIdThenSteps(std::vector<std::string>& positional, std::vector<GuiStep>& steps)
+{
+    return [&positional, &steps](const std::string& a) {
+        if (positional.size() < 2)
+            positional.push_back(a);
+        else
+            steps.push_back(parseGuiStep(a));
+    };
+}
+
 std::unique_ptr<GuiModule> createGuiModule(const ModuleFile& file, const std::u16string& id)
 {
     try {
@@ -215,12 +225,7 @@ int runGui(const std::vector<std::string>& args)
     const std::vector<Option> options = {
         {"--no-startup", false, [&](const std::string&) { startUp = false; }},
     };
-    const bool parsed = parseArguments(args, options, [&](const std::string& a) {
-        if (positional.size() < 2)
-            positional.push_back(a);
-        else
-            steps.push_back(parseGuiStep(a));
-    });
+    const bool parsed = parseArguments(args, options, fileIdThenSteps(positional, steps));
     if (!parsed)
         return printHelp(guiHelp);
     if (positional.size() != 2)

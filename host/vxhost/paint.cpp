@@ -81,12 +81,7 @@ int runPaint(const std::vector<std::string>& args)
              png = true;
          }},
     };
-    const bool parsed = parseArguments(args, options, [&](const std::string& a) {
-        if (positional.size() < 2)
-            positional.push_back(a);
-        else
-            steps.push_back(parseGuiStep(a));
-    });
+    const bool parsed = parseArguments(args, options, fileIdThenSteps(positional, steps));
     if (!parsed)
         return printHelp(paintHelp);
     if (positional.size() != 2 || rect.empty())

@@ -100,6 +100,9 @@ struct GuiStep {
 };
 // PIN=VALUE, store:PIN=VALUE or notify:PIN; throws UsageError.
 GuiStep parseGuiStep(const std::string& arg);
+// For parseArguments: the first two arguments other than options are FILE
+// and ID, the others steps.
+std::function<void(const std::string&)> fileIdThenSteps(std::vector<std::string>& positional, std::vector<GuiStep>& steps);
 // Types the steps' values by the module's pins (throws UsageError) and has
 // everything the module sends printed as PIN=VALUE or redraw.
 void prepareGuiSteps(GuiModule& module, std::vector<GuiStep>& steps);
