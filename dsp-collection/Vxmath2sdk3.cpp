@@ -5,6 +5,7 @@
 #include "mp_audio.h"
 #include "mp_factory.h"
 
+#include <cmath>
 #include <cstring>
 
 class Vxmath2sdk3 : public MpBase {
@@ -114,20 +115,38 @@ private:
 
     static float clearSignBit(float v) { return makeFloat(readBits(v) & 0x7FFFFFFFu); }
 
-    // Float to integer truncation toward zero as the processor does it: a
-    // value out of range (or NaN) gives the most negative integer.
-    static int32_t truncateToInt32(float v)
+    // a where the condition holds, else b. Chosen with bit masks, where a
+    // conditional expression would let the compiler branch: the loops
+    // below then vectorize, every lane doing the same operations.
+    static float choose(bool condition, float a, float b)
     {
-        if (v >= -2147483648.0f && v < 2147483648.0f)
-            return static_cast<int32_t>(v);
-        return INT32_MIN;
+        const uint32_t mask = -static_cast<uint32_t>(condition); // all ones when true
+        return makeFloat((readBits(a) & mask) | (readBits(b) & ~mask));
     }
 
-    static int64_t truncateToInt64(float v)
+    // Float to integer truncation toward zero as the processor does it: a
+    // value out of range (or NaN) gives the most negative integer. Such a
+    // value is replaced by -2^31 before the conversion, which gives that
+    // integer too, so the conversion only ever sees a value in range.
+    static int32_t truncateToInt32(float v)
     {
-        if (v >= -9223372036854775808.0f && v < 9223372036854775808.0f)
-            return static_cast<int64_t>(v);
-        return INT64_MIN;
+        return static_cast<int32_t>(choose(std::fabs(v) < 2147483648.0f, v, -2147483648.0f));
+    }
+
+    // The low 32 bits of u > 0 truncated toward zero to a 64-bit integer, as
+    // the processor does it (from 2^63 on, and for +inf, INT64_MIN: low bits
+    // 0). SSE2 has no packed 64-bit conversion, so the whole multiples of
+    // 2^32 are taken off in float arithmetic, exactly: every float from 2^23
+    // on is an integer, and below 2^55 what remains fits a float. From 2^55
+    // on the low 32 bits are 0.
+    static uint32_t truncateToLow32(float u)
+    {
+        const bool below55 = u < 0x1p55f;
+        const float wraps = static_cast<float>(static_cast<int32_t>(choose(below55, u * 0x1p-32f, 0.0f)));
+        const float low = choose(below55, u - wraps * 0x1p32f, 0.0f); // in [0, 2^32)
+        const bool top = low >= 0x1p31f;
+        const int32_t rest = static_cast<int32_t>(low - choose(top, 0x1p31f, 0.0f));
+        return static_cast<uint32_t>(rest) | (static_cast<uint32_t>(top) << 31);
     }
 
     // Parabolic sine with its refinement term, good for |a| <= pi.
@@ -142,7 +161,7 @@ private:
     static float approximateFoldedSine(float x)
     {
         const int32_t k = truncateToInt32(x * 0.159154937f);
-        const float h = x < 0.0f ? -0.5f : 0.5f;
+        const float h = choose(x < 0.0f, -0.5f, 0.5f);
         const float a = (h + static_cast<float>(k)) * 6.28318548f - x;
         return approximateSine(a);
     }
@@ -150,10 +169,9 @@ private:
     // 2^t built in the exponent bits, t held at -126 from below (and for NaN).
     static float approximatePowerOfTwo(float t)
     {
-        if (!(t >= -126.0f))
-            t = -126.0f;
-        const float u = (t + 126.942696f) * 8388608.0f;
-        return makeFloat(static_cast<uint32_t>(static_cast<uint64_t>(truncateToInt64(u))));
+        const float held = choose(t >= -126.0f, t, -126.0f);
+        const float u = (held + 126.942696f) * 8388608.0f; // above 0
+        return makeFloat(truncateToLow32(u));
     }
 
     MpControlPin<int, 0, 8> operationIn;

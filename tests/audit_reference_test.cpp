@@ -41,6 +41,32 @@ std::vector<float> inputs(uint32_t seed, float range, bool specials = true)
     return v;
 }
 
+uint32_t bits(float v);
+float withBits(uint32_t b);
+
+// Inputs across the whole float range: special values (zeros, infinities,
+// NaNs of both signs and several payloads, denormals, the extremes), one bit
+// pattern in every 65521 (every exponent, both signs), and 512 consecutive
+// floats on each side of every edge given.
+std::vector<float> sweep(const std::vector<float>& edges)
+{
+    std::vector<float> v = {0.0f, -0.0f, inf, -inf, nan, -nan, withBits(0x7F800001u), withBits(0xFFBADBADu),
+        withBits(1u), withBits(0x807FFFFFu), std::numeric_limits<float>::min(), -std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::max(), 2147483648.0f, -2147483648.0f};
+    for (uint64_t b = 0; b < (uint64_t{1} << 32); b += 65521)
+        v.push_back(withBits(static_cast<uint32_t>(b)));
+    for (float edge : edges) {
+        float below = edge, above = edge;
+        for (int32_t k = 0; k < 512; ++k) {
+            below = std::nextafter(below, -inf);
+            above = std::nextafter(above, inf);
+            v.push_back(below);
+            v.push_back(above);
+        }
+    }
+    return v;
+}
+
 uint32_t bits(float v)
 {
     uint32_t b;
@@ -80,7 +106,7 @@ struct ModuleRun {
 std::vector<std::vector<float>> run(const ModuleRun& r, const std::vector<std::vector<float>>& in,
     const std::function<void(AudioModule&)>& extra = {})
 {
-    AudioModule m(dspFile(), r.id, 44100.0f, kBlock);
+    AudioModule m(dspFile(), r.id, 44100.0f, static_cast<int32_t>(in.at(0).size()));
     if (r.modePin >= 0)
         m.sendInt(r.modePin, 0, r.mode);
     for (size_t k = 0; k < r.inPins.size(); ++k) {
@@ -222,6 +248,39 @@ TEST(AuditMath, EveryOperation)
         const auto y = run({u"VX-Math2SDK3", 0, op, {1}, {2}}, {x})[0];
         for (int32_t i = 0; i < kBlock; ++i)
             expectSame(f[op](x[i]), y[i], "operation " + std::to_string(op), i);
+    }
+}
+
+// The whole float range, with the edges of the truncations: where x times
+// 1/(2 pi) leaves the 32-bit integers (sine, cosine), and where the exponent
+// trick's u reaches 2^31, 2^32, 2^55 and 2^63 (exponential, hyperbolic
+// tangent). The exponential builds its bits, so they match exactly, NaN
+// patterns included.
+TEST(AuditMath, EveryOperationOverTheWholeRange)
+{
+    using F = float (*)(float);
+    const F f[6] = {mathSin, mathCos, mathTan, mathTanh, mathExp, mathLog};
+    const std::vector<float> folds = {2147483648.0f / 0.159154937f, -2147483648.0f / 0.159154937f};
+    std::vector<float> wraps; // t where u = (t + 126.942696) 2^23 reaches 2^31, 2^32, 2^55, 2^63
+    for (float u : {0x1p31f, 0x1p32f, 0x1p55f, 0x1p63f})
+        wraps.push_back(u / 8388608.0f - 126.942696f);
+    std::vector<float> expEdges = {-126.0f / 1.44269502f}, tanhEdges = {-126.0f / -2.88539004f};
+    for (float t : wraps) {
+        expEdges.push_back(t / 1.44269502f);
+        tanhEdges.push_back(t / -2.88539004f);
+    }
+    const std::vector<float> edges[6] = {folds, folds, {}, tanhEdges, expEdges, {}};
+    for (int32_t op = 0; op < 6; ++op) {
+        const std::vector<float> x = sweep(edges[op]);
+        const auto y = run({u"VX-Math2SDK3", 0, op, {1}, {2}}, {x})[0];
+        for (size_t i = 0; i < x.size(); ++i) {
+            const float expected = f[op](x[i]);
+            if (op == 4)
+                EXPECT_EQ(bits(expected), bits(y[i])) << "exponential of " << x[i] << " frame " << i;
+            else
+                expectSame(expected, y[i], "operation " + std::to_string(op) + " of " + std::to_string(x[i]),
+                    static_cast<int32_t>(i));
+        }
     }
 }
 
