@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -314,6 +315,55 @@ TEST(AuditMixing, Matrix)
                 + in[15][i] * in[15 + k][i];
             expectSame(e, y[k - 1][i], "matrix output " + std::to_string(k), i);
         }
+}
+
+// Outputs in the buffers of inputs and of each other: every input of a frame
+// is read before its outputs are written, and outputs are written in order
+// (the later of two in one buffer stays).
+TEST(AuditMixing, MatrixWithSharedBuffers)
+{
+    std::vector<int32_t> pins;
+    std::vector<std::vector<float>> in;
+    for (int32_t p = 0; p < 20; ++p) {
+        pins.push_back(p);
+        in.push_back(inputs(40 + p, 3.0f));
+    }
+    // Output 1 in X0's buffer, output 2 in G12's, output 3 in output 4's.
+    const auto y = run({u"VX-Matrix4xSDK3", -1, 0, pins, {0, 7, 23}}, in, [](AudioModule& m) {
+        m.shareBuffer(20, 0);
+        m.shareBuffer(21, 7);
+        m.shareBuffer(22, 23);
+    });
+    for (int32_t i = 0; i < kBlock; ++i) {
+        float e[5];
+        for (int32_t k = 1; k <= 4; ++k)
+            e[k] = ((in[0][i] * in[k][i] + in[5][i] * in[5 + k][i]) + in[10][i] * in[10 + k][i])
+                + in[15][i] * in[15 + k][i];
+        expectSame(e[1], y[0][i], "output 1 over X0", i);
+        expectSame(e[2], y[1][i], "output 2 over G12", i);
+        expectSame(e[4], y[2][i], "outputs 3 and 4", i);
+    }
+
+    // Output 1 one frame ahead of X0 in one buffer: frame i writes what
+    // frame i + 1 reads as X0, as frame after frame gives it.
+    std::vector<float> shared(kBlock + 1, 0.5f);
+    std::copy(in[0].begin(), in[0].end(), shared.begin());
+    const std::vector<float> before = shared;
+    const auto z = run({u"VX-Matrix4xSDK3", -1, 0, pins, {21}}, in, [&shared](AudioModule& m) {
+        m.plugin()->attachBuffer(0, shared.data());
+        m.plugin()->attachBuffer(20, shared.data() + 1);
+    });
+    std::vector<float> expected = before;
+    for (int32_t i = 0; i < kBlock; ++i) {
+        const float x0 = expected[i];
+        const auto sum = [&](int32_t k) {
+            return ((x0 * in[k][i] + in[5][i] * in[5 + k][i]) + in[10][i] * in[10 + k][i]) + in[15][i] * in[15 + k][i];
+        };
+        expectSame(sum(2), z[0][i], "output 2 beside the shifted buffer", i);
+        expected[i + 1] = sum(1);
+    }
+    for (int32_t i = 0; i <= kBlock; ++i)
+        expectSame(expected[i], shared[i], "output 1 one frame ahead of X0", i);
 }
 
 TEST(AuditMixing, StereoBalance)
