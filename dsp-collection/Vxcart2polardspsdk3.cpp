@@ -4,8 +4,14 @@
 #include "mp_audio.h"
 #include "mp_factory.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class Vxcart2polardspsdk3 : public MpBase2 {
 public:
@@ -53,9 +59,19 @@ public:
     }
 
 private:
+    // The method and the gate are control pins: they hold within a call.
     // Frames the method does not write (a false gate, an unknown method)
     // keep what the output buffers hold.
     void convertFrames(int32_t sampleFrames, bool positive)
+    {
+        const int32_t method = methodIn.value();
+        if (method == 1)
+            convertApproximately(sampleFrames, positive);
+        else if (method == 0 || (method == 2 && gateIn.value()))
+            convertExactly(sampleFrames, positive);
+    }
+
+    void convertExactly(int32_t sampleFrames, bool positive)
     {
         const int32_t offset = blockOffset();
         const float* x = xIn.buffer() + offset;
@@ -63,17 +79,9 @@ private:
         float* magnitude = magnitudeOut.buffer() + offset;
         float* angle = angleOut.buffer() + offset;
         for (int32_t i = 0; i < sampleFrames; ++i) {
-            const int32_t method = methodIn.value();
-            const bool exact = method == 0 || (method == 2 && gateIn.value());
-            if (!exact && method != 1)
-                continue;
             const float xi = x[i];
             const float yi = y[i];
-            float a;
-            if (exact)
-                a = static_cast<float>((std::atan2(static_cast<double>(yi), static_cast<double>(xi)) * 18.0) / pi);
-            else
-                a = static_cast<float>(static_cast<double>(approximateAtan2(yi, xi) * 18.0f) / pi);
+            float a = static_cast<float>((std::atan2(static_cast<double>(yi), static_cast<double>(xi)) * 18.0) / pi);
             if (positive && a < 0.0f)
                 a = a + 36.0f;
             magnitude[i] = std::sqrt(xi * xi + yi * yi);
@@ -81,29 +89,82 @@ private:
         }
     }
 
+    // In runs of frames: the angles and the squared magnitudes of a run in
+    // a loop that vectorizes, then the square roots, into local arrays; then
+    // the outputs. All inputs of a run are read before its outputs are
+    // written, so an output buffer may also be an input buffer.
+    void convertApproximately(int32_t sampleFrames, bool positive)
+    {
+        const int32_t offset = blockOffset();
+        const float* x = xIn.buffer() + offset;
+        const float* y = yIn.buffer() + offset;
+        float* magnitude = magnitudeOut.buffer() + offset;
+        float* angle = angleOut.buffer() + offset;
+        const double piHeld = pi;
+        constexpr int32_t run = 64;
+        float magnitudes[run];
+        float angles[run];
+        for (int32_t start = 0; start < sampleFrames; start += run) {
+            const int32_t count = std::min(run, sampleFrames - start);
+            for (int32_t i = 0; i < count; ++i) {
+                const float xi = x[start + i];
+                const float yi = y[start + i];
+                const float a = static_cast<float>(static_cast<double>(approximateAtan2(yi, xi) * 18.0f) / piHeld);
+                angles[i] = choose(positive & (a < 0.0f), a + 36.0f, a);
+                magnitudes[i] = xi * xi + yi * yi;
+            }
+            takeSquareRoots(magnitudes, count);
+            for (int32_t i = 0; i < count; ++i) {
+                magnitude[start + i] = magnitudes[i];
+                angle[start + i] = angles[i];
+            }
+        }
+    }
+
+    // In place. Four at a time where SSE2 has packed square roots (sqrtps
+    // rounds every lane as the library's sqrtf does); the library's, which
+    // the compiler does not vectorize (it may set errno), for the rest.
+    static void takeSquareRoots(float* v, int32_t count)
+    {
+        int32_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= count; i += 4)
+            _mm_storeu_ps(v + i, _mm_sqrt_ps(_mm_loadu_ps(v + i)));
+#endif
+        for (; i < count; ++i)
+            v[i] = std::sqrt(v[i]);
+    }
+
     // atan z ~ z / (1 + 0.28 z^2) below |z| = 1 and pi/2 - z / (z^2 + 0.28)
-    // from 1 on, put into the quadrant of (x, y).
+    // from 1 on, put into the quadrant of (x, y); on the y axis (x zero or
+    // NaN) +-pi/2 or 0. An infinite z (y / x overflowed) takes the formula's
+    // limit, pi/2, where the formula itself would give inf / inf.
+    // Without branches, so that a run of frames vectorizes: both formulas
+    // share the one division, and every case is computed and then chosen.
     static float approximateAtan2(float y, float x)
     {
-        if (x == 0.0f || x != x) {
-            if (y > 0.0f)
-                return 1.57079625f;
-            if (y < 0.0f)
-                return -1.57079625f;
-            return 0.0f;
-        }
         const float z = y / x;
-        if (std::fabs(static_cast<double>(z)) < 1.0) {
-            const float a = z / ((z * z) * 0.280000001f + 1.0f);
-            if (x < 0.0f)
-                return y < 0.0f ? a - 3.14159274f : a + 3.14159274f;
-            return a;
-        }
-        // An infinite z (y / x overflowed) takes the formula's limit, pi/2,
-        // where the formula itself would give inf / inf.
+        const float zz = z * z;
+        const bool below = std::fabs(z) < 1.0f; // as the test of z widened to double
+        const float q = z / choose(below, zz * 0.280000001f + 1.0f, zz + 0.280000001f);
         const bool infinite = std::fabs(z) == std::numeric_limits<float>::infinity();
-        const float a = infinite ? 1.57079625f : 1.57079625f - z / (z * z + 0.280000001f);
-        return y < 0.0f ? a - 3.14159274f : a;
+        const float a = choose(below, q, choose(infinite, 1.57079625f, 1.57079625f - q));
+        // Below 1 the result moves by pi for x < 0 (down for y < 0); from 1
+        // on, down by pi for y < 0.
+        const bool down = (y < 0.0f) & (!below | (x < 0.0f));
+        const bool up = !(y < 0.0f) & below & (x < 0.0f);
+        const float quadrant = choose(down, a - 3.14159274f, choose(up, a + 3.14159274f, a));
+        const float axis = choose(y > 0.0f, 1.57079625f, choose(y < 0.0f, -1.57079625f, 0.0f));
+        return choose((x == 0.0f) | (x != x), axis, quadrant);
+    }
+
+    // a where the condition holds, else b. Chosen with bit masks, where a
+    // conditional expression would let the compiler branch: the loop above
+    // then vectorizes, every lane doing the same operations.
+    static float choose(bool condition, float a, float b)
+    {
+        const uint32_t mask = -static_cast<uint32_t>(condition); // all ones when true
+        return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
     }
 
     MpControlPin<int, 0, 8> rangeIn;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -431,6 +432,60 @@ TEST(AuditConverters, CartesianToPolar)
     }
 }
 
+// Method 1 over the whole float range in both coordinates (each sweep value
+// against a shuffled one, so ratios from 0 to overflow), with the axes and
+// overflowing ratios spelled out.
+TEST(AuditConverters, ApproximateCartesianToPolarOverTheWholeRange)
+{
+    const double pi = 3.141592653589793;
+    std::vector<float> x = sweep({});
+    std::vector<float> y = x;
+    std::shuffle(y.begin(), y.end(), std::mt19937(72));
+    const std::vector<std::pair<float, float>> pairs = {{1e-38f, 10.0f}, {-1e-38f, 10.0f}, {1e-38f, -10.0f},
+        {-1e-38f, -10.0f}, {withBits(1u), 1.0f}, {-0.0f, 1.0f}, {0.0f, -1.0f}, {0.0f, 0.0f}, {-1.0f, -0.0f},
+        {inf, 1.0f}, {1.0f, inf}, {inf, inf}, {-inf, -inf}, {nan, 1.0f}, {1.0f, nan}, {1.0f, 1.0f}, {1.0f, -1.0f}};
+    for (const auto& [xi, yi] : pairs) {
+        x.push_back(xi);
+        y.push_back(yi);
+    }
+    for (int32_t range : {0, 1}) {
+        const auto out = run({u"VX-Cart2Polar-DSP-SDK3", 0, range, {2, 3}, {4, 5}}, {x, y},
+            [](AudioModule& m) { m.sendInt(1, 0, 1); });
+        for (size_t i = 0; i < x.size(); ++i) {
+            float angle = static_cast<float>(static_cast<double>(approxAtan2(y[i], x[i]) * 18.0f) / pi);
+            if (range == 1 && angle < 0.0f)
+                angle = angle + 36.0f;
+            const std::string what = "range " + std::to_string(range) + " at (" + std::to_string(x[i]) + ", "
+                + std::to_string(y[i]) + ")";
+            expectSame(std::sqrt(x[i] * x[i] + y[i] * y[i]), out[0][i], what + " magnitude", static_cast<int32_t>(i));
+            expectSame(angle, out[1][i], what + " angle", static_cast<int32_t>(i));
+        }
+    }
+}
+
+// The outputs in the input buffers, crosswise (the angle over X, the
+// magnitude over Y): every frame still converts the inputs it was given.
+TEST(AuditConverters, ApproximateCartesianToPolarInPlace)
+{
+    const double pi = 3.141592653589793;
+    const auto x = inputs(74, 3.0f);
+    const auto y = inputs(75, 3.0f);
+    for (int32_t range : {0, 1}) {
+        const auto out = run({u"VX-Cart2Polar-DSP-SDK3", 0, range, {2, 3}, {3, 2}}, {x, y}, [](AudioModule& m) {
+            m.sendInt(1, 0, 1);
+            m.shareBuffer(4, 3);
+            m.shareBuffer(5, 2);
+        });
+        for (int32_t i = 0; i < kBlock; ++i) {
+            float angle = static_cast<float>(static_cast<double>(approxAtan2(y[i], x[i]) * 18.0f) / pi);
+            if (range == 1 && angle < 0.0f)
+                angle = angle + 36.0f;
+            expectSame(std::sqrt(x[i] * x[i] + y[i] * y[i]), out[0][i], "magnitude over Y", i);
+            expectSame(angle, out[1][i], "angle over X", i);
+        }
+    }
+}
+
 float fastSine(float u)
 {
     const float d = u * 1.27323949f - (u * 0.405284733f) * absf(u);
@@ -469,6 +524,24 @@ TEST(AuditConverters, PolarToCartesian)
                 expectSame(ey, out[1][i], what + " Y", i);
             }
         }
+    }
+}
+
+// The fast method over the whole float range of angles, each against a
+// magnitude from a shuffled sweep.
+TEST(AuditConverters, FastPolarToCartesianOverTheWholeRange)
+{
+    const double c = 0.005555555555555556 * 3.141592653589793;
+    const std::vector<float> a = sweep({});
+    std::vector<float> m = a;
+    std::shuffle(m.begin(), m.end(), std::mt19937(82));
+    const auto out = run({u"VX-Polar2CartSDK3", 0, 1, {1, 2}, {3, 4}}, {m, a});
+    for (size_t i = 0; i < a.size(); ++i) {
+        const float theta = static_cast<float>(static_cast<double>(a[i]) * c);
+        const float u = theta + (theta > 1.57079637f ? -4.71238899f : 1.57079637f);
+        const std::string what = "m " + std::to_string(m[i]) + " a " + std::to_string(a[i]);
+        expectSame(fastSine(u) * m[i], out[0][i], what + " X", static_cast<int32_t>(i));
+        expectSame(fastSine(theta) * m[i], out[1][i], what + " Y", static_cast<int32_t>(i));
     }
 }
 
