@@ -88,18 +88,32 @@ private:
     }
 
     // Parabolic sine d refined by a polynomial in d^2; follows sin u for
-    // |u| <= pi.
+    // |u| <= pi. The coefficients carry the sign of u (sigma * c is c with
+    // the sign bit of u), set with bit operations so that the loop
+    // vectorizes without selects.
     static float approximateSine(float u)
     {
-        uint32_t bits;
-        std::memcpy(&bits, &u, 4);
-        const float sigma = (bits & 0x80000000u) != 0 ? -1.0f : 1.0f;
+        const uint32_t sign = readBits(u) & 0x80000000u;
         const float d = u * 1.27323949f - (u * 0.405284733f) * std::fabs(u);
         const float q = d * d;
-        const float c1 = sigma * 0.203639373f;
-        const float c2 = sigma * 0.0151249412f;
-        const float c3 = -sigma * 0.00322259008f;
+        const float c1 = makeFloat(readBits(0.203639373f) | sign);
+        const float c2 = makeFloat(readBits(0.0151249412f) | sign);
+        const float c3 = makeFloat(readBits(-0.00322259008f) ^ sign);
         return ((c3 * q + c2) * q + c1) * q + d * 0.784444869f;
+    }
+
+    static uint32_t readBits(float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        return bits;
+    }
+
+    static float makeFloat(uint32_t bits)
+    {
+        float v;
+        std::memcpy(&v, &bits, 4);
+        return v;
     }
 
     MpControlPin<int, 0, 8> methodIn;
