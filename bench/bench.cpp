@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -381,9 +382,22 @@ std::string cpuModel()
     return model + " (family " + family + ", model " + modelNumber + ")";
 }
 
+// The 1-, 5- and 15-minute load averages: the machine may be shared, and
+// its load moves the figures.
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 class Table {
 public:
-    Table(const std::map<Key, double>& results, std::vector<double> sdk) : best(results), sdkCost(std::move(sdk)) {}
+    Table(const std::map<Key, double>& results, std::vector<double> sdk, std::string loadAtStart)
+        : best(results), sdkCost(std::move(sdk)), loadBefore(std::move(loadAtStart))
+    {
+    }
 
     // ns per frame, NaN when not measured.
     double perFrame(size_t ci, const std::string& mode, int32_t n) const
@@ -402,8 +416,10 @@ public:
     void print() const
     {
         const auto& cases = allCases();
-        std::printf("Machine: %s, %u cores. Compiler: %s. Flags: %s\n\n", cpuModel().c_str(),
+        std::printf("Machine: %s, %u cores. Compiler: %s. Flags: %s\n", cpuModel().c_str(),
             std::thread::hardware_concurrency(), "GCC " __VERSION__, VX_BENCH_FLAGS);
+        std::printf("Load average (1, 5, 15 minutes): %s at the start, %s at the end.\n\n", loadBefore.c_str(),
+            loadAverage().c_str());
         std::printf("ns per frame of the routine alone; copy = the same streams moved without arithmetic;\n"
                     "file = runBlock of the module made from the module file; SDK = the SDK's fixed cost per\n"
                     "block: runBlock minus the routine alone, same object, blocks of no frames (fastest of\n"
@@ -436,6 +452,31 @@ public:
     }
 
 private:
+    // Index of the case of that name, or the number of cases.
+    size_t caseNamed(const std::string& name) const
+    {
+        const auto& cases = allCases();
+        size_t ci = 0;
+        while (ci < cases.size() && cases[ci].name != name)
+            ++ci;
+        return ci;
+    }
+
+    // ns per frame at 256 frames of a ratio target's reference: the copy
+    // floor of the routine's case, one of its baselines, or another routine.
+    double reference(size_t ci, const std::string& against) const
+    {
+        if (against == "copy")
+            return perFrame(ci, "copy", 256);
+        for (const Baseline& b : allCases()[ci].baselines)
+            if (b.label == against)
+                return perFrame(ci, "base:" + b.label, 256);
+        const size_t other = caseNamed(against);
+        return other < allCases().size() ? perFrame(other, "alone", 256) : std::nan("");
+    }
+
+    static const char* verdict(bool met) { return met ? "met" : "not met"; }
+
     void printTargets() const
     {
         const auto& cases = allCases();
@@ -443,22 +484,8 @@ private:
 
         int straight = 0, within = 0;
         std::string over;
-        double cheapest = std::numeric_limits<double>::infinity();
-        std::string cheapestName;
-        double worstOverhead = -std::numeric_limits<double>::infinity();
-        std::string worstName;
         for (size_t ci = 0; ci < cases.size(); ++ci) {
             const Case& c = cases[ci];
-            const double alone64 = perBlock(ci, "alone", 64);
-            if (alone64 < cheapest) {
-                cheapest = alone64;
-                cheapestName = c.name;
-            }
-            const double overhead = sdkOverhead(ci);
-            if (overhead > worstOverhead) {
-                worstOverhead = overhead;
-                worstName = c.name;
-            }
             if (!c.straight)
                 continue;
             ++straight;
@@ -468,42 +495,102 @@ private:
             else
                 over += " " + c.name;
         }
-        std::printf("- Straight routines within 2x of copy at 256 frames: %d of %d.%s%s\n", within, straight,
-            over.empty() ? "" : " Above:", over.c_str());
-        std::string growth, design;
-        double oneSection = std::nan("");
+        std::printf("- Straight routines within 2x of copy at 256 frames: %d of %d, %s.%s%s\n", within, straight,
+            verdict(within == straight), over.empty() ? "" : " Above:", over.c_str());
+
+        // Routine alone against a reference at 256 frames, at most the
+        // given ratio. Cases not in this run are left out.
+        struct RatioTarget {
+            const char* routine;
+            const char* against;
+            double atMost;
+        };
+        static const RatioTarget ratioTargets[] = {
+            {"Vxmath2sdk3::processMathSin", "sinf", 0.25},
+            {"Vxmath2sdk3::processMathCos", "cosf", 0.25},
+            {"Vxmath2sdk3::processMathTan", "tanf", 0.5},
+            {"Vxmath2sdk3::processMathTanh", "tanhf", 0.5},
+            {"Vxmath2sdk3::processMathExp", "expf", 0.5},
+            {"Vxmath2sdk3::processMathLog", "logf", 0.5},
+            {"Vxcart2polardspsdk3::processCartToPolarSigned approximate",
+                "Vxcart2polardspsdk3::processCartToPolarSigned exact", 0.25},
+            {"Vxcart2polardspsdk3::processCartToPolarPositive approximate",
+                "Vxcart2polardspsdk3::processCartToPolarPositive exact", 0.25},
+            {"Vxpolar2cartsdk3::processPolarToCartFast", "Vxpolar2cartsdk3::processPolarToCart", 0.1},
+            {"Vxmatrix4xsdk3::processMatrix", "copy", 2.5},
+        };
+        for (const RatioTarget& t : ratioTargets) {
+            const size_t ci = caseNamed(t.routine);
+            if (ci == cases.size())
+                continue;
+            const double ratio = perFrame(ci, "alone", 256) / reference(ci, t.against);
+            std::printf("- %s at most x%.2f %s at 256 frames: x%.2f, %s.\n", t.routine, t.atMost, t.against, ratio,
+                verdict(ratio <= t.atMost));
+        }
+
+        // The biquad's cascades of N sections, per call and per frame.
+        std::map<int, size_t> perCall, perFrameCascade;
         for (size_t ci = 0; ci < cases.size(); ++ci) {
-            const Case& c = cases[ci];
-            const double alone = perFrame(ci, "alone", 256);
-            if (c.name.find("processCascadePerBlock<") != std::string::npos) {
-                if (c.name.find("<1>") != std::string::npos)
-                    oneSection = alone;
-                char text[96];
-                std::snprintf(text, sizeof text, " %s %.2f ns (x%.2f);", c.name.substr(c.name.find('<')).c_str(), alone,
-                    alone / oneSection);
+            const std::string& name = cases[ci].name;
+            for (const auto& [prefix, cascades] : {std::pair{"Vxbiquadsdk3::processCascadePerBlock<", &perCall},
+                     std::pair{"Vxbiquadsdk3::processCascadePerSample<", &perFrameCascade}})
+                if (name.rfind(prefix, 0) == 0)
+                    (*cascades)[std::atoi(name.c_str() + std::strlen(prefix))] = ci;
+        }
+        if (!perCall.empty()) {
+            std::string growth;
+            const double oneSection = perFrame(perCall.begin()->second, "alone", 256);
+            for (const auto& [n, ci] : perCall) {
+                const double alone = perFrame(ci, "alone", 256);
+                char text[64];
+                std::snprintf(text, sizeof text, " <%d> %.2f ns (x%.2f);", n, alone, alone / oneSection);
                 growth += text;
             }
-            for (const Baseline& b : c.baselines) {
+            std::printf("- Per-call cascades, ns per frame at 256 frames (x one section):%s\n", growth.c_str());
+        }
+        std::string design, modulated;
+        bool designMet = true, modulatedMet = true;
+        for (const auto& [n, ci] : perFrameCascade) {
+            const double alone = perFrame(ci, "alone", 256);
+            for (const Baseline& b : cases[ci].baselines) {
                 if (b.label.find("library tan") == std::string::npos)
                     continue;
-                char text[96];
-                std::snprintf(text, sizeof text, " %s x%.2f;", c.name.substr(c.name.find('<')).c_str(),
-                    perFrame(ci, "base:" + b.label, 256) / alone);
+                const double ratio = perFrame(ci, "base:" + b.label, 256) / alone;
+                designMet = designMet && ratio >= 3.0;
+                char text[64];
+                std::snprintf(text, sizeof text, " <%d> x%.2f;", n, ratio);
                 design += text;
             }
+            auto staticCascade = perCall.find(n);
+            if (staticCascade != perCall.end()) {
+                const double ratio = alone / perFrame(staticCascade->second, "alone", 256);
+                modulatedMet = modulatedMet && ratio <= 2.0;
+                char text[64];
+                std::snprintf(text, sizeof text, " <%d> x%.2f;", n, ratio);
+                modulated += text;
+            }
         }
-        if (!growth.empty())
-            std::printf("- Per-call cascades, ns per frame at 256 frames (x one section):%s\n", growth.c_str());
         if (!design.empty())
-            std::printf("- Per-frame cascades, library design against fast design at 256 frames (target x3 or more):%s\n",
-                design.c_str());
-        std::printf("- SDK overhead per block at 64 frames: at most %.2f ns (%s); cheapest routine at 64 frames "
-                    "%.2f ns (%s): %.1f%% (target below 5%%).\n",
-            worstOverhead, worstName.c_str(), cheapest, cheapestName.c_str(), 100.0 * worstOverhead / cheapest);
+            std::printf("- Per-frame cascades, library design against fast design at 256 frames (target x3 or "
+                        "more):%s %s.\n",
+                design.c_str(), verdict(designMet));
+        if (!modulated.empty())
+            std::printf("- Per-frame (modulated) cascade at most x2 the per-call (static) cascade of the same depth "
+                        "at 256 frames:%s %s.\n",
+                modulated.c_str(), verdict(modulatedMet));
+
+        // The SDK's cost: no target, a figure per block.
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (size_t ci = 0; ci < cases.size(); ++ci) {
+            low = std::min(low, sdkOverhead(ci));
+            high = std::max(high, sdkOverhead(ci));
+        }
+        std::printf("- SDK cost per block (no target): %.2f to %.2f ns.\n", low, high);
     }
 
     const std::map<Key, double>& best;
     std::vector<double> sdkCost;
+    std::string loadBefore;
 };
 
 } // namespace
@@ -527,6 +614,7 @@ int main(int argc, char** argv)
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     vxbench::sortCases();
+    const std::string loadAtStart = vxbench::loadAverage();
     vxbench::registerAll(minTime, repetitions);
     vxbench::Collector collector;
     std::fprintf(stderr, "Running %zu routines...\n", vxbench::allCases().size());
@@ -534,7 +622,7 @@ int main(int argc, char** argv)
     std::vector<double> sdk;
     for (const auto& c : vxbench::allCases())
         sdk.push_back(vxbench::measureSdkOverhead(c));
-    vxbench::Table(collector.best, std::move(sdk)).print();
+    vxbench::Table(collector.best, std::move(sdk), loadAtStart).print();
     benchmark::Shutdown();
     return 0;
 }

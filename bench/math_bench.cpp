@@ -1,5 +1,5 @@
-// Vxmath2sdk3: the six fast functions, against the library's sinf, expf,
-// logf and tanhf on the same data.
+// Vxmath2sdk3: the six fast functions, against the library's sinf, cosf,
+// tanf, tanhf, expf and logf on the same data.
 #if __has_include("Vxmath2sdk3.cpp")
 #include "Vxmath2sdk3.cpp"
 
@@ -30,8 +30,10 @@ Case mathCase(const char* name, int32_t operation, void (Vxmath2sdk3::*routine)(
 const bool added = addCases({
     mathCase("Vxmath2sdk3::processMathSin", 0, &Vxmath2sdk3::processMathSin, -10.0f, 10.0f,
         {libraryFunction<sinf>("sinf", 1, 2)}),
-    mathCase("Vxmath2sdk3::processMathCos", 1, &Vxmath2sdk3::processMathCos, -10.0f, 10.0f, {}),
-    mathCase("Vxmath2sdk3::processMathTan", 2, &Vxmath2sdk3::processMathTan, -1.5f, 1.5f, {}),
+    mathCase("Vxmath2sdk3::processMathCos", 1, &Vxmath2sdk3::processMathCos, -10.0f, 10.0f,
+        {libraryFunction<cosf>("cosf", 1, 2)}),
+    mathCase("Vxmath2sdk3::processMathTan", 2, &Vxmath2sdk3::processMathTan, -1.5f, 1.5f,
+        {libraryFunction<tanf>("tanf", 1, 2)}),
     mathCase("Vxmath2sdk3::processMathTanh", 3, &Vxmath2sdk3::processMathTanh, -4.0f, 4.0f,
         {libraryFunction<tanhf>("tanhf", 1, 2)}),
     mathCase("Vxmath2sdk3::processMathExp", 4, &Vxmath2sdk3::processMathExp, -10.0f, 10.0f,
