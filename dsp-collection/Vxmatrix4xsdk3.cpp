@@ -55,6 +55,7 @@ public:
 private:
     // Reads the twenty inputs of frame i, then forms the four sums from
     // those copies: ((X0 G0k + X1 G1k) + X2 G2k) + X3 G3k for output k.
+    // Unrolled, so that a loop over frames around it vectorizes.
     static void mixFrame(const float* const x[4], const float* const g[4][4], int32_t i, float mixed[4])
     {
         float xi[4];
@@ -98,8 +99,8 @@ private:
     // Outputs apart from everything: restrict tells the compiler so, and
     // the loop vectorizes. Kept out of line, where GCC keeps the promise
     // (inlined, it drops it and the loop stays scalar).
-    __attribute__((noinline)) static void mixApart(const float* const x[4], const float* const g[4][4], float* __restrict y0,
-        float* __restrict y1, float* __restrict y2, float* __restrict y3, int32_t frames)
+    __attribute__((noinline)) static void mixApart(const float* const x[4], const float* const g[4][4],
+        float* __restrict y0, float* __restrict y1, float* __restrict y2, float* __restrict y3, int32_t frames)
     {
         for (int32_t i = 0; i < frames; ++i) {
             float mixed[4];
