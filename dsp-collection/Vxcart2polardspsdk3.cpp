@@ -64,28 +64,34 @@ private:
     // keep what the output buffers hold.
     void convertFrames(int32_t sampleFrames, bool positive)
     {
+        const int32_t offset = blockOffset();
+        const Frames frames{xIn.buffer() + offset, yIn.buffer() + offset, magnitudeOut.buffer() + offset,
+            angleOut.buffer() + offset, sampleFrames};
         const int32_t method = methodIn.value();
         if (method == 1)
-            convertApproximately(sampleFrames, positive);
+            convertApproximately(frames, positive);
         else if (method == 0 || (method == 2 && gateIn.value()))
-            convertExactly(sampleFrames, positive);
+            convertExactly(frames, positive);
     }
 
-    void convertExactly(int32_t sampleFrames, bool positive)
+    struct Frames {
+        const float* x;
+        const float* y;
+        float* magnitude;
+        float* angle;
+        int32_t count;
+    };
+
+    void convertExactly(const Frames& f, bool positive) const
     {
-        const int32_t offset = blockOffset();
-        const float* x = xIn.buffer() + offset;
-        const float* y = yIn.buffer() + offset;
-        float* magnitude = magnitudeOut.buffer() + offset;
-        float* angle = angleOut.buffer() + offset;
-        for (int32_t i = 0; i < sampleFrames; ++i) {
-            const float xi = x[i];
-            const float yi = y[i];
+        for (int32_t i = 0; i < f.count; ++i) {
+            const float xi = f.x[i];
+            const float yi = f.y[i];
             float a = static_cast<float>((std::atan2(static_cast<double>(yi), static_cast<double>(xi)) * 18.0) / pi);
             if (positive && a < 0.0f)
                 a = a + 36.0f;
-            magnitude[i] = std::sqrt(xi * xi + yi * yi);
-            angle[i] = a;
+            f.magnitude[i] = std::sqrt(xi * xi + yi * yi);
+            f.angle[i] = a;
         }
     }
 
@@ -93,30 +99,25 @@ private:
     // a loop that vectorizes, then the square roots, into local arrays; then
     // the outputs. All inputs of a run are read before its outputs are
     // written, so an output buffer may also be an input buffer.
-    void convertApproximately(int32_t sampleFrames, bool positive)
+    void convertApproximately(const Frames& f, bool positive) const
     {
-        const int32_t offset = blockOffset();
-        const float* x = xIn.buffer() + offset;
-        const float* y = yIn.buffer() + offset;
-        float* magnitude = magnitudeOut.buffer() + offset;
-        float* angle = angleOut.buffer() + offset;
         const double piHeld = pi;
         constexpr int32_t run = 64;
         float magnitudes[run];
         float angles[run];
-        for (int32_t start = 0; start < sampleFrames; start += run) {
-            const int32_t count = std::min(run, sampleFrames - start);
+        for (int32_t start = 0; start < f.count; start += run) {
+            const int32_t count = std::min(run, f.count - start);
+            const float* x = f.x + start;
+            const float* y = f.y + start;
             for (int32_t i = 0; i < count; ++i) {
-                const float xi = x[start + i];
-                const float yi = y[start + i];
-                const float a = static_cast<float>(static_cast<double>(approximateAtan2(yi, xi) * 18.0f) / piHeld);
+                const float a = static_cast<float>(static_cast<double>(approximateAtan2(y[i], x[i]) * 18.0f) / piHeld);
                 angles[i] = choose(positive & (a < 0.0f), a + 36.0f, a);
-                magnitudes[i] = xi * xi + yi * yi;
+                magnitudes[i] = x[i] * x[i] + y[i] * y[i];
             }
             takeSquareRoots(magnitudes, count);
             for (int32_t i = 0; i < count; ++i) {
-                magnitude[start + i] = magnitudes[i];
-                angle[start + i] = angles[i];
+                f.magnitude[start + i] = magnitudes[i];
+                f.angle[start + i] = angles[i];
             }
         }
     }

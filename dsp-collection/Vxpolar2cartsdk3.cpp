@@ -4,8 +4,8 @@
 #include "mp_audio.h"
 #include "mp_factory.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 class Vxpolar2cartsdk3 : public MpBase2 {
 public:
@@ -93,27 +93,13 @@ private:
     // vectorizes without selects.
     static float approximateSine(float u)
     {
-        const uint32_t sign = readBits(u) & 0x80000000u;
+        const uint32_t sign = std::bit_cast<uint32_t>(u) & 0x80000000u;
         const float d = u * 1.27323949f - (u * 0.405284733f) * std::fabs(u);
         const float q = d * d;
-        const float c1 = makeFloat(readBits(0.203639373f) | sign);
-        const float c2 = makeFloat(readBits(0.0151249412f) | sign);
-        const float c3 = makeFloat(readBits(-0.00322259008f) ^ sign);
+        const float c1 = std::bit_cast<float>(std::bit_cast<uint32_t>(0.203639373f) | sign);
+        const float c2 = std::bit_cast<float>(std::bit_cast<uint32_t>(0.0151249412f) | sign);
+        const float c3 = std::bit_cast<float>(std::bit_cast<uint32_t>(-0.00322259008f) ^ sign);
         return ((c3 * q + c2) * q + c1) * q + d * 0.784444869f;
-    }
-
-    static uint32_t readBits(float v)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        return bits;
-    }
-
-    static float makeFloat(uint32_t bits)
-    {
-        float v;
-        std::memcpy(&v, &bits, 4);
-        return v;
     }
 
     MpControlPin<int, 0, 8> methodIn;

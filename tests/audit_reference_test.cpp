@@ -301,21 +301,30 @@ TEST(AuditMixing, Limiter)
     }
 }
 
+// The matrix's twenty inputs (pins 0 to 19), noise from the seed on.
+std::vector<std::vector<float>> matrixInputs(uint32_t seed)
+{
+    std::vector<std::vector<float>> in;
+    for (uint32_t p = 0; p < 20; ++p)
+        in.push_back(inputs(seed + p, 3.0f));
+    return in;
+}
+
+const std::vector<int32_t> matrixInPins = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+
+// Output k (1 to 4) at frame i, with x0 as signal 0.
+float mixed(const std::vector<std::vector<float>>& in, int32_t k, int32_t i, float x0)
+{
+    return ((x0 * in[k][i] + in[5][i] * in[5 + k][i]) + in[10][i] * in[10 + k][i]) + in[15][i] * in[15 + k][i];
+}
+
 TEST(AuditMixing, Matrix)
 {
-    std::vector<int32_t> pins;
-    std::vector<std::vector<float>> in;
-    for (int32_t p = 0; p < 20; ++p) {
-        pins.push_back(p);
-        in.push_back(inputs(30 + p, 3.0f));
-    }
-    const auto y = run({u"VX-Matrix4xSDK3", -1, 0, pins, {20, 21, 22, 23}}, in);
+    const auto in = matrixInputs(30);
+    const auto y = run({u"VX-Matrix4xSDK3", -1, 0, matrixInPins, {20, 21, 22, 23}}, in);
     for (int32_t k = 1; k <= 4; ++k)
-        for (int32_t i = 0; i < kBlock; ++i) {
-            const float e = ((in[0][i] * in[k][i] + in[5][i] * in[5 + k][i]) + in[10][i] * in[10 + k][i])
-                + in[15][i] * in[15 + k][i];
-            expectSame(e, y[k - 1][i], "matrix output " + std::to_string(k), i);
-        }
+        for (int32_t i = 0; i < kBlock; ++i)
+            expectSame(mixed(in, k, i, in[0][i]), y[k - 1][i], "matrix output " + std::to_string(k), i);
 }
 
 // Outputs in the buffers of inputs and of each other: every input of a frame
@@ -323,45 +332,31 @@ TEST(AuditMixing, Matrix)
 // (the later of two in one buffer stays).
 TEST(AuditMixing, MatrixWithSharedBuffers)
 {
-    std::vector<int32_t> pins;
-    std::vector<std::vector<float>> in;
-    for (int32_t p = 0; p < 20; ++p) {
-        pins.push_back(p);
-        in.push_back(inputs(40 + p, 3.0f));
-    }
+    const auto in = matrixInputs(40);
     // Output 1 in X0's buffer, output 2 in G12's, output 3 in output 4's.
-    const auto y = run({u"VX-Matrix4xSDK3", -1, 0, pins, {0, 7, 23}}, in, [](AudioModule& m) {
+    const auto y = run({u"VX-Matrix4xSDK3", -1, 0, matrixInPins, {0, 7, 23}}, in, [](AudioModule& m) {
         m.shareBuffer(20, 0);
         m.shareBuffer(21, 7);
         m.shareBuffer(22, 23);
     });
     for (int32_t i = 0; i < kBlock; ++i) {
-        float e[5];
-        for (int32_t k = 1; k <= 4; ++k)
-            e[k] = ((in[0][i] * in[k][i] + in[5][i] * in[5 + k][i]) + in[10][i] * in[10 + k][i])
-                + in[15][i] * in[15 + k][i];
-        expectSame(e[1], y[0][i], "output 1 over X0", i);
-        expectSame(e[2], y[1][i], "output 2 over G12", i);
-        expectSame(e[4], y[2][i], "outputs 3 and 4", i);
+        expectSame(mixed(in, 1, i, in[0][i]), y[0][i], "output 1 over X0", i);
+        expectSame(mixed(in, 2, i, in[0][i]), y[1][i], "output 2 over G12", i);
+        expectSame(mixed(in, 4, i, in[0][i]), y[2][i], "outputs 3 and 4", i);
     }
 
     // Output 1 one frame ahead of X0 in one buffer: frame i writes what
     // frame i + 1 reads as X0, as frame after frame gives it.
     std::vector<float> shared(kBlock + 1, 0.5f);
     std::copy(in[0].begin(), in[0].end(), shared.begin());
-    const std::vector<float> before = shared;
-    const auto z = run({u"VX-Matrix4xSDK3", -1, 0, pins, {21}}, in, [&shared](AudioModule& m) {
+    std::vector<float> expected = shared;
+    const auto z = run({u"VX-Matrix4xSDK3", -1, 0, matrixInPins, {21}}, in, [&shared](AudioModule& m) {
         m.plugin()->attachBuffer(0, shared.data());
         m.plugin()->attachBuffer(20, shared.data() + 1);
     });
-    std::vector<float> expected = before;
     for (int32_t i = 0; i < kBlock; ++i) {
-        const float x0 = expected[i];
-        const auto sum = [&](int32_t k) {
-            return ((x0 * in[k][i] + in[5][i] * in[5 + k][i]) + in[10][i] * in[10 + k][i]) + in[15][i] * in[15 + k][i];
-        };
-        expectSame(sum(2), z[0][i], "output 2 beside the shifted buffer", i);
-        expected[i + 1] = sum(1);
+        expectSame(mixed(in, 2, i, expected[i]), z[0][i], "output 2 beside the shifted buffer", i);
+        expected[i + 1] = mixed(in, 1, i, expected[i]);
     }
     for (int32_t i = 0; i <= kBlock; ++i)
         expectSame(expected[i], shared[i], "output 1 one frame ahead of X0", i);
@@ -432,12 +427,19 @@ TEST(AuditConverters, CartesianToPolar)
     }
 }
 
+// The angle method 1 writes, in units of ten degrees, raised into [0, 36]
+// in range 1.
+float approximateAngle(float y, float x, int32_t range)
+{
+    const float angle = static_cast<float>(static_cast<double>(approxAtan2(y, x) * 18.0f) / 3.141592653589793);
+    return range == 1 && angle < 0.0f ? angle + 36.0f : angle;
+}
+
 // Method 1 over the whole float range in both coordinates (each sweep value
 // against a shuffled one, so ratios from 0 to overflow), with the axes and
 // overflowing ratios spelled out.
 TEST(AuditConverters, ApproximateCartesianToPolarOverTheWholeRange)
 {
-    const double pi = 3.141592653589793;
     std::vector<float> x = sweep({});
     std::vector<float> y = x;
     std::shuffle(y.begin(), y.end(), std::mt19937(72));
@@ -452,9 +454,7 @@ TEST(AuditConverters, ApproximateCartesianToPolarOverTheWholeRange)
         const auto out = run({u"VX-Cart2Polar-DSP-SDK3", 0, range, {2, 3}, {4, 5}}, {x, y},
             [](AudioModule& m) { m.sendInt(1, 0, 1); });
         for (size_t i = 0; i < x.size(); ++i) {
-            float angle = static_cast<float>(static_cast<double>(approxAtan2(y[i], x[i]) * 18.0f) / pi);
-            if (range == 1 && angle < 0.0f)
-                angle = angle + 36.0f;
+            const float angle = approximateAngle(y[i], x[i], range);
             const std::string what = "range " + std::to_string(range) + " at (" + std::to_string(x[i]) + ", "
                 + std::to_string(y[i]) + ")";
             expectSame(std::sqrt(x[i] * x[i] + y[i] * y[i]), out[0][i], what + " magnitude", static_cast<int32_t>(i));
@@ -467,7 +467,6 @@ TEST(AuditConverters, ApproximateCartesianToPolarOverTheWholeRange)
 // magnitude over Y): every frame still converts the inputs it was given.
 TEST(AuditConverters, ApproximateCartesianToPolarInPlace)
 {
-    const double pi = 3.141592653589793;
     const auto x = inputs(74, 3.0f);
     const auto y = inputs(75, 3.0f);
     for (int32_t range : {0, 1}) {
@@ -477,11 +476,8 @@ TEST(AuditConverters, ApproximateCartesianToPolarInPlace)
             m.shareBuffer(5, 2);
         });
         for (int32_t i = 0; i < kBlock; ++i) {
-            float angle = static_cast<float>(static_cast<double>(approxAtan2(y[i], x[i]) * 18.0f) / pi);
-            if (range == 1 && angle < 0.0f)
-                angle = angle + 36.0f;
             expectSame(std::sqrt(x[i] * x[i] + y[i] * y[i]), out[0][i], "magnitude over Y", i);
-            expectSame(angle, out[1][i], "angle over X", i);
+            expectSame(approximateAngle(y[i], x[i], range), out[1][i], "angle over X", i);
         }
     }
 }
