@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
             splitJoinedText();
         } catch (const std::bad_alloc&) {
             return gmpi::MP_FAIL;
+        } catch (const std::length_error&) {
+            return gmpi::MP_FAIL;
         }
         return gmpi::MP_OK;
     }
@@ -40,6 +43,8 @@ public:
     // Called by the host to store a pin's value. A store into an index from 2
     // up to the on-demand bound first creates every part pin up to it; a
     // store into a part pin rejoins at once, as part pins have no handler.
+    // A joined text too long to send answers -1 (the part keeps the stored
+    // value, the joined text stays as it was).
     int32_t storePinValue(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data) override
     {
         if (pinIndex > highestPinIndexOnDemand)
@@ -53,13 +58,20 @@ public:
             return stored;
         } catch (const std::bad_alloc&) {
             return gmpi::MP_FAIL;
+        } catch (const std::length_error&) {
+            return gmpi::MP_FAIL;
         }
     }
 
     // Handler of pin 1, also run after a store into a part pin: every part
-    // is enclosed by one space on each side.
+    // is enclosed by one space on each side. A joined text too long to send
+    // is not built: pin 0 keeps its text and std::length_error goes to the
+    // caller.
     void joinParts()
     {
+        size_t units = firstPart.value().size();
+        for (int32_t k = 0; k < extraPinCount; ++k)
+            units = joinedLengthWithPart(units, extraPins[static_cast<size_t>(k)]->value().size());
         std::u16string parts;
         for (int32_t k = 0; k < extraPinCount; ++k) {
             parts += u' ';
@@ -75,6 +87,16 @@ public:
     {
         const std::u16string text = joinedText.value();
         firstPart.assign(text.substr(0, text.find(u' ')));
+    }
+
+    // Length of a joined text after one more part and its two spaces;
+    // std::length_error once pin 0 could not send it.
+    static size_t joinedLengthWithPart(size_t joinedUnits, size_t partUnits)
+    {
+        constexpr size_t limit = StringGuiPin::maxSendableUnits;
+        if (joinedUnits > limit || partUnits > limit - joinedUnits || limit - joinedUnits - partUnits < 2)
+            throw std::length_error("joined text too long to send");
+        return joinedUnits + partUnits + 2;
     }
 
 private:

@@ -30,12 +30,20 @@ void MpBlob::setValueRaw(int64_t byteCount, const void* data)
     }
 }
 
+int32_t StringGuiPin::sendByteCount(size_t units)
+{
+    if (units > maxSendableUnits)
+        throw std::length_error("text too long for its byte count");
+    return static_cast<int32_t>(units * sizeof(char16_t));
+}
+
 void StringGuiPin::assign(const std::u16string& newValue)
 {
     if (current == newValue)
         return;
+    const int32_t byteCount = sendByteCount(newValue.size());
     current = newValue;
-    forwardValue(static_cast<int32_t>(current.size() * sizeof(char16_t)), current.data());
+    forwardValue(byteCount, current.data());
 }
 
 void StringGuiPin::storeRawValue(int32_t /*subIndex*/, int32_t byteCount, const void* data)
@@ -79,7 +87,7 @@ int32_t GuiPinRegistry::runPinHandler(int32_t pinIndex, int32_t subIndex)
         return gmpi::MP_FAIL;
     if (IGuiPinCallback* binding = pin->handlerBinding()) {
         // Nothing is thrown across the interface: a handler that runs out
-        // of memory answers -1.
+        // of memory, or would send a text too long to send, answers -1.
         try {
             binding->invoke(subIndex);
         } catch (...) {

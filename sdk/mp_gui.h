@@ -8,6 +8,7 @@
 
 #include "mp_interfaces.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -249,11 +250,20 @@ private:
 // A text pin: UTF-16 units without terminator.
 class StringGuiPin : public MpGuiPinBase {
 public:
+    // The longest text a pin can send: the host takes its byte count, twice
+    // its length, as a 32-bit int.
+    static constexpr size_t maxSendableUnits = INT32_MAX / 2;
+    // Byte count with which a text of this length is sent; throws
+    // std::length_error beyond maxSendableUnits.
+    static int32_t sendByteCount(size_t units);
+
     int32_t dataType() const override { return gmpi::MP_TEXT; }
 
     const std::u16string& value() const { return current; }
 
-    // Stores and sends the text only when its length or one of its units differs.
+    // Stores and sends the text only when its length or one of its units
+    // differs. A text too long to send is neither stored nor sent:
+    // std::length_error goes to the caller (a notification answers -1).
     void assign(const std::u16string& newValue);
 
     // Keeps byte count / 2 units; an odd last byte is dropped.

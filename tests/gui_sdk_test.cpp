@@ -279,6 +279,19 @@ TEST_F(GuiSdkTest, TextAssignComparesLengthThenUnits)
     EXPECT_EQ(host.sent[2].bytes, (std::vector<uint8_t>{'a', 0, 'c', 0}));
 }
 
+// A text is sent with twice its length as a 32-bit byte count: a longer
+// text than that count can carry is refused rather than sent wrapped.
+TEST(GuiSdkText, SendByteCountIsTwiceTheLengthWhileItFitsThirtyOneBits)
+{
+    constexpr size_t longest = 0x3FFFFFFF;
+    EXPECT_EQ(StringGuiPin::maxSendableUnits, longest);
+    const std::pair<size_t, int32_t> fits[] = {{0, 0}, {3, 6}, {longest - 1, 0x7FFFFFFC}, {longest, 0x7FFFFFFE}};
+    for (const auto& [units, bytes] : fits)
+        EXPECT_EQ(StringGuiPin::sendByteCount(units), bytes) << units;
+    for (size_t units : {longest + 1, size_t{0x80000000}, size_t{0xFFFFFFFF}, std::numeric_limits<size_t>::max()})
+        EXPECT_THROW(StringGuiPin::sendByteCount(units), std::length_error) << units;
+}
+
 TEST_F(GuiSdkTest, BlobStoreReplacesTheArrayOnlyWhenTheCountDiffers)
 {
     store(4, {1, 2, 3});
