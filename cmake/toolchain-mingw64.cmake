@@ -20,8 +20,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # CTest runs the test executables through wine, in the build folder's own
-# prefix, quiet and without display; scripts/test-windows.sh prepares that
-# prefix and keeps one wine server running for the test run.
+# prefix, without display and quiet but for wine's errors (shown when a test
+# fails); scripts/test-windows.sh prepares that prefix and keeps one wine
+# server running for the test run.
+# Debian's wine64 has no preloader to keep 0x7ffe0000 free for the shared
+# user data, and the kernel places the loader's heap anywhere in the 1 GiB
+# above it: about one start in 8000 the heap covers that page and the process
+# dies before its first line of output (a test "failing" silently, or vxhost
+# failing to start). setarch -R turns the randomisation off for wine and
+# every process it starts, so the heap always lies far below.
 find_program(VX_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR env -u DISPLAY WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
-    "WINEDLLOVERRIDES=mscoree,mshtml=" ${VX_WINE})
+find_program(VX_SETARCH setarch REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VX_SETARCH} -R env -u DISPLAY WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+    WINEDEBUG=-all,err+all "WINEDLLOVERRIDES=mscoree,mshtml=" ${VX_WINE})

@@ -36,8 +36,10 @@ log="$PWD/$build/wine-setup.log"
 # One wine server for the whole run, stopped whatever happens.
 wineserver -p >>"$log" 2>&1
 trap 'wineserver -k >>"$log" 2>&1 || true' EXIT
-wine wineboot -i >>"$log" 2>&1
+# Wine without address space randomisation, as ctest runs it (see
+# cmake/toolchain-mingw64.cmake).
+setarch -R wine wineboot -i >>"$log" 2>&1
 # GDI+ under wine knows no family "Arial" unless the prefix maps it.
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d 'Liberation Sans' /f >>"$log" 2>&1
+setarch -R wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d 'Liberation Sans' /f >>"$log" 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
