@@ -345,7 +345,7 @@ bool sameOrBothNaN(double a, double b) { return bits64(a) == bits64(b) || (std::
 
 TEST(BiquadRoutines, RunDesignMatchesFrameByFrameDesign)
 {
-    constexpr int32_t frames = 3 * Vxbiquadsdk3::runLength + 11;
+    constexpr int32_t frames = 4 * Vxbiquadsdk3::runLength; // every run below lies within the inputs
     const ModulatedInputs in(frames, 19);
     const float offset = 0.25f;
     for (int32_t type = 0; type <= 7; ++type) {
