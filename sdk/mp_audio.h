@@ -212,8 +212,6 @@ private:
 // Base whose routines take (bufferOffset, sampleFrames).
 class MpBase : public MpPluginBase {
 public:
-    using SubProcess = void (MpBase::*)(int32_t bufferOffset, int32_t sampleFrames);
-
     template <class Module>
     void chooseBlockRoutine(void (Module::*routine)(int32_t, int32_t))
     {
@@ -224,8 +222,6 @@ public:
 // Base whose routines take (sampleFrames) and read blockOffset().
 class MpBase2 : public MpPluginBase {
 public:
-    using SubProcess = void (MpBase2::*)(int32_t sampleFrames);
-
     template <class Module>
     void chooseBlockRoutine(void (Module::*routine)(int32_t))
     {

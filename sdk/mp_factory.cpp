@@ -37,12 +37,6 @@ bool MpFactory::addCreator(int32_t subtype, const char16_t* moduleId, MpCreateFu
     return registry.emplace(std::make_pair(subtype, std::u16string(moduleId)), entry).second;
 }
 
-int32_t MpFactory::registrationOrder(int32_t subtype, const std::u16string& moduleId) const
-{
-    auto it = registry.find({subtype, moduleId});
-    return it == registry.end() ? -1 : it->second.order;
-}
-
 int32_t MpFactory::findInterface(const gmpi::MpGuid& iid, void** returnInterface)
 {
     if (returnInterface == nullptr)

@@ -32,9 +32,6 @@ public:
     // Returns true when the key was added.
     bool addCreator(int32_t subtype, const char16_t* moduleId, MpCreateFunc creator);
 
-    // Position of a key in registration order (0 = first), -1 when absent.
-    int32_t registrationOrder(int32_t subtype, const std::u16string& moduleId) const;
-
 private:
     struct Entry {
         MpCreateFunc creator;
