@@ -21,42 +21,21 @@ void AudioOutPin::declareStreaming(bool streaming, int32_t frame)
 MpPluginBase::~MpPluginBase()
 {
     // Pins are members of the module and are taken down with it; the map
-    // only refers to them.
+    // only refers to them. The host interface is let go after it.
     pins.clear();
-    if (host != nullptr)
-        host->dropReference();
 }
 
 int32_t MpPluginBase::findInterface(const gmpi::MpGuid& iid, void** returnInterface)
 {
-    if (returnInterface == nullptr)
-        return gmpi::MP_FAIL;
-    *returnInterface = nullptr;
-    if (iid == gmpi::MP_IID_UNKNOWN || iid == gmpi::MP_IID_PLUGIN)
-        *returnInterface = static_cast<gmpi::IMpPlugin*>(this);
-    else if (iid == gmpi::MP_IID_PLUGIN2)
-        *returnInterface = static_cast<gmpi::IMpPlugin2*>(this);
-    else if (iid == MP_IID_OLD_SCHOOL_INIT)
-        *returnInterface = static_cast<IoldSchoolInitialisation*>(this);
-    else if (iid == MP_IID_PIN_INTROSPECTION)
-        *returnInterface = static_cast<IMpPinIntrospection*>(this);
-    else
-        return gmpi::MP_NOSUPPORT;
-    holdReference();
-    return gmpi::MP_OK;
-}
-
-int32_t MpPluginBase::holdReference()
-{
-    return ++refCount;
-}
-
-int32_t MpPluginBase::dropReference()
-{
-    const int32_t remaining = --refCount;
-    if (remaining == 0)
-        delete this;
-    return remaining;
+    gmpi::IMpUnknown* main = static_cast<gmpi::IMpPlugin*>(this);
+    return handOutFace(iid, returnInterface,
+        {
+            {gmpi::MP_IID_UNKNOWN, main},
+            {gmpi::MP_IID_PLUGIN, main},
+            {gmpi::MP_IID_PLUGIN2, static_cast<gmpi::IMpPlugin2*>(this)},
+            {MP_IID_OLD_SCHOOL_INIT, static_cast<IoldSchoolInitialisation*>(this)},
+            {MP_IID_PIN_INTROSPECTION, static_cast<IMpPinIntrospection*>(this)},
+        });
 }
 
 int32_t MpPluginBase::startUp()
@@ -66,14 +45,8 @@ int32_t MpPluginBase::startUp()
 
 int32_t MpPluginBase::bindHost(gmpi::IMpUnknown* hostUnknown)
 {
-    if (hostUnknown == nullptr)
+    if (host.query(hostUnknown, gmpi::MP_IID_AUDIO_HOST) != gmpi::MP_OK)
         return gmpi::MP_NOSUPPORT;
-    void* audioHost = nullptr;
-    if (hostUnknown->findInterface(gmpi::MP_IID_AUDIO_HOST, &audioHost) != gmpi::MP_OK || audioHost == nullptr)
-        return gmpi::MP_NOSUPPORT;
-    if (host != nullptr)
-        host->dropReference();
-    host = static_cast<gmpi::IAudioHost*>(audioHost);
     sleepCountdown = hostBlockLength();
     return gmpi::MP_OK;
 }
@@ -81,7 +54,7 @@ int32_t MpPluginBase::bindHost(gmpi::IMpUnknown* hostUnknown)
 float MpPluginBase::hostSampleRate()
 {
     float rate = 0.0f;
-    if (host != nullptr)
+    if (host.get() != nullptr)
         host->querySampleRate(&rate);
     return rate;
 }
@@ -89,7 +62,7 @@ float MpPluginBase::hostSampleRate()
 int32_t MpPluginBase::hostBlockLength()
 {
     int32_t length = 0;
-    if (host != nullptr)
+    if (host.get() != nullptr)
         host->queryBlockLength(&length);
     return length;
 }
@@ -171,7 +144,7 @@ void MpPluginBase::outputDeclared(const AudioOutPin& pin, bool streaming, int32_
         sleepCountdown = hostBlockLength();
         sleepDue = false;
     }
-    if (host != nullptr)
+    if (host.get() != nullptr)
         host->acceptPinStreaming(pin.index(), frame < 0 ? currentOffset : frame, streaming);
 }
 
@@ -294,7 +267,7 @@ void MpPluginBase::runBlock(int32_t sampleFrames, const gmpi::MpEvent* events)
         takeBlockEvents(frames, events);
     runUntil(frames);
 
-    if (sleepDue && host != nullptr) {
+    if (sleepDue && host.get() != nullptr) {
         asleep = true;
         host->putToSleep();
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mp_interfaces.h"
+#include "mp_object.h"
 
 #include <map>
 
@@ -121,8 +122,8 @@ public:
 
     // gmpi::IMpUnknown
     int32_t findInterface(const gmpi::MpGuid& iid, void** returnInterface) override;
-    int32_t holdReference() override;
-    int32_t dropReference() override;
+    int32_t holdReference() override { return references.hold(); }
+    int32_t dropReference() override { return references.drop(this); }
 
     // gmpi::IMpPlugin and gmpi::IMpPlugin2 (one implementation serves both)
     int32_t startUp() override;
@@ -186,8 +187,8 @@ private:
     bool takeEvent(const gmpi::MpEvent& event);
     void updateBuffersReady();
 
-    int32_t refCount = 1;
-    gmpi::IAudioHost* host = nullptr;
+    ReferenceCount references;
+    HostLink<gmpi::IAudioHost> host;
     std::map<int32_t, MpPinBase*> pins;
     int32_t currentOffset = 0;
     int32_t sleepMode = gmpi::SLEEP_AUTO;

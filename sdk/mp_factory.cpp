@@ -39,20 +39,14 @@ bool MpFactory::addCreator(int32_t subtype, const char16_t* moduleId, MpCreateFu
 
 int32_t MpFactory::findInterface(const gmpi::MpGuid& iid, void** returnInterface)
 {
-    if (returnInterface == nullptr)
-        return gmpi::MP_FAIL;
-    *returnInterface = nullptr;
-    if (iid == gmpi::MP_IID_UNKNOWN || iid == gmpi::MP_IID_FACTORY || iid == gmpi::MP_IID_FACTORY2) {
-        *returnInterface = static_cast<gmpi::IMpFactory2*>(this);
-        holdReference();
-        return gmpi::MP_OK;
-    }
-    if (iid == MP_IID_REGISTRATION_ORDER) {
-        *returnInterface = static_cast<IMpRegistrationOrder*>(this);
-        holdReference();
-        return gmpi::MP_OK;
-    }
-    return gmpi::MP_NOSUPPORT;
+    gmpi::IMpUnknown* main = static_cast<gmpi::IMpFactory2*>(this);
+    return handOutFace(iid, returnInterface,
+        {
+            {gmpi::MP_IID_UNKNOWN, main},
+            {gmpi::MP_IID_FACTORY, main},
+            {gmpi::MP_IID_FACTORY2, main},
+            {MP_IID_REGISTRATION_ORDER, static_cast<IMpRegistrationOrder*>(this)},
+        });
 }
 
 gmpi::IMpUnknown* MpFactory::create(const char16_t* moduleId, int32_t subtype, int32_t* result)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mp_interfaces.h"
+#include "mp_object.h"
 
 #include <map>
 #include <string>

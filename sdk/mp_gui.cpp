@@ -113,55 +113,19 @@ int32_t GuiPinRegistry::describeRegisteredPin(int32_t n, int32_t* returnIndex, i
 
 // ---- MpGuiBase_base ----------------------------------------------------------
 
-MpGuiBase_base::~MpGuiBase_base()
-{
-    if (host != nullptr)
-        host->dropReference();
-}
-
 int32_t MpGuiBase_base::findInterface(const gmpi::MpGuid& iid, void** returnInterface)
 {
-    if (returnInterface == nullptr)
-        return gmpi::MP_FAIL;
-    *returnInterface = nullptr;
-    if (iid == gmpi::MP_IID_UNKNOWN || iid == gmpi::MP_IID_GUI_PLUGIN)
-        *returnInterface = static_cast<gmpi::IMpUserInterface*>(this);
-    else if (iid == MP_IID_OLD_SCHOOL_INIT)
-        *returnInterface = static_cast<IoldSchoolInitialisation*>(this);
-    else if (iid == MP_IID_PIN_INTROSPECTION)
-        *returnInterface = static_cast<IMpPinIntrospection*>(this);
-    else
-        return gmpi::MP_NOSUPPORT;
-    holdReference();
-    return gmpi::MP_OK;
+    gmpi::IMpUnknown* main = static_cast<gmpi::IMpUserInterface*>(this);
+    return handOutFace(iid, returnInterface,
+        {
+            {gmpi::MP_IID_UNKNOWN, main},
+            {gmpi::MP_IID_GUI_PLUGIN, main},
+            {MP_IID_OLD_SCHOOL_INIT, static_cast<IoldSchoolInitialisation*>(this)},
+            {MP_IID_PIN_INTROSPECTION, static_cast<IMpPinIntrospection*>(this)},
+        });
 }
 
 int32_t MpGuiBase_base::bindHost(gmpi::IMpUnknown* hostUnknown)
 {
-    if (hostUnknown == nullptr)
-        return gmpi::MP_NOSUPPORT;
-    void* face = nullptr;
-    if (hostUnknown->findInterface(gmpi::MP_IID_GUI_HOST, &face) != gmpi::MP_OK || face == nullptr)
-        return gmpi::MP_NOSUPPORT;
-    if (host != nullptr)
-        host->dropReference();
-    host = static_cast<gmpi::IGuiHost*>(face);
-    return gmpi::MP_OK;
-}
-
-int32_t MpGuiBase_base::storePinValue(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data)
-{
-    return storeIntoPin(pinIndex, subIndex, byteCount, data);
-}
-
-int32_t MpGuiBase_base::firePinHandler(int32_t pinIndex, int32_t subIndex)
-{
-    return runPinHandler(pinIndex, subIndex);
-}
-
-int32_t MpGuiBase_base::forwardPinValue(int32_t pinIndex, int32_t byteCount, const void* data, int32_t subIndex)
-{
-    if (host == nullptr)
-        return gmpi::MP_FAIL;
-    return host->acceptPinValue(pinIndex, subIndex, byteCount, data);
+    return bindGuiHost(hostUnknown, gmpi::MP_IID_GUI_HOST);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "mp_interfaces.h"
+#include "mp_object.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -344,38 +345,30 @@ private:
     std::map<int32_t, MpGuiPinBase*> pins; // refers to pins; modules own them
 };
 
-// GUI base of a subtype-1 module, without the reference count.
-class MpGuiBase_base : public gmpi::IMpUserInterface,
-                       public IoldSchoolInitialisation,
-                       public IMpPinIntrospection,
-                       public GuiPinRegistry {
+// What the two GUI bases share, over the module's main face: the pins with
+// the SDK's storing and notifying, the pin introspection, the default start
+// hook and the host interface that takes pin values. MainFace is
+// gmpi::IMpUserInterface (MpGuiBase_base) or gmpi::IMpUserInterface2B
+// (MpGuiBase2), HostFace the matching gmpi::IGuiHost or gmpi::IGuiHost2.
+template <class MainFace, class HostFace>
+class GuiBaseCommon : public MainFace, public IMpPinIntrospection, public GuiPinRegistry {
 public:
-    MpGuiBase_base() = default;
+    // Lets go of the host interface.
+    virtual ~GuiBaseCommon() = default;
 
-    // gmpi::IMpUnknown (the reference count comes with MpGuiBase)
-    int32_t findInterface(const gmpi::MpGuid& iid, void** returnInterface) override;
-    int32_t holdReference() override = 0;
-    int32_t dropReference() override = 0;
-
-    // gmpi::IMpUserInterface, called by the host.
     // Start hook; the default does nothing and answers 0.
     int32_t startUp() override { return gmpi::MP_OK; }
     // Stores a host value into a pin; 0, or -1 when no pin has the index.
     // An override that creates pins on demand throws nothing: when it runs
     // out of memory it answers -1, leaves no half-made pin in the pin map and
     // keeps the pins and values it had before the call.
-    int32_t storePinValue(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data) override;
+    int32_t storePinValue(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data) override
+    {
+        return storeIntoPin(pinIndex, subIndex, byteCount, data);
+    }
     // Runs the pin's handler; 0 (also for a pin without a binding), or -1
     // when no pin has the index.
-    int32_t firePinHandler(int32_t pinIndex, int32_t subIndex) override;
-    int32_t reservedSlot0() override { return gmpi::MP_NOSUPPORT; }
-    int32_t reservedSlot1() override { return gmpi::MP_NOSUPPORT; }
-    int32_t reservedSlot2() override { return gmpi::MP_NOSUPPORT; }
-    virtual ~MpGuiBase_base();
-
-    // IoldSchoolInitialisation: called by the factory after creation; fails
-    // (-2) when the host lacks IGuiHost.
-    int32_t bindHost(gmpi::IMpUnknown* host) override;
+    int32_t firePinHandler(int32_t pinIndex, int32_t subIndex) override { return runPinHandler(pinIndex, subIndex); }
 
     // IMpPinIntrospection
     int32_t pinCount() override { return registeredPinCount(); }
@@ -385,27 +378,51 @@ public:
     }
 
     // GuiPinOwner: hands a pin's value to the host's acceptPinValue.
-    int32_t forwardPinValue(int32_t pinIndex, int32_t byteCount, const void* data, int32_t subIndex) override;
+    int32_t forwardPinValue(int32_t pinIndex, int32_t byteCount, const void* data, int32_t subIndex) override
+    {
+        if (host.get() == nullptr)
+            return gmpi::MP_FAIL;
+        return host->acceptPinValue(pinIndex, subIndex, byteCount, data);
+    }
 
 protected:
-    gmpi::IGuiHost* guiHost() const { return host; }
+    // Asks the host for the interface that takes pin values: 0, or -2 when
+    // the host lacks it.
+    int32_t bindGuiHost(gmpi::IMpUnknown* hostUnknown, const gmpi::MpGuid& iid) { return host.query(hostUnknown, iid); }
+    HostFace* guiHost() const { return host.get(); }
 
 private:
-    gmpi::IGuiHost* host = nullptr;
+    HostLink<HostFace> host;
+};
+
+// GUI base of a subtype-1 module, without the reference count.
+class MpGuiBase_base : public GuiBaseCommon<gmpi::IMpUserInterface, gmpi::IGuiHost>, public IoldSchoolInitialisation {
+public:
+    MpGuiBase_base() = default;
+
+    // gmpi::IMpUnknown (the reference count comes with MpGuiBase)
+    int32_t findInterface(const gmpi::MpGuid& iid, void** returnInterface) override;
+    int32_t holdReference() override = 0;
+    int32_t dropReference() override = 0;
+
+    // gmpi::IMpUserInterface, called by the host: startUp, storePinValue
+    // and firePinHandler come with GuiBaseCommon.
+    int32_t reservedSlot0() override { return gmpi::MP_NOSUPPORT; }
+    int32_t reservedSlot1() override { return gmpi::MP_NOSUPPORT; }
+    int32_t reservedSlot2() override { return gmpi::MP_NOSUPPORT; }
+    ~MpGuiBase_base() override = default;
+
+    // IoldSchoolInitialisation: called by the factory after creation; fails
+    // (-2) when the host lacks IGuiHost.
+    int32_t bindHost(gmpi::IMpUnknown* host) override;
 };
 
 // The GUI base modules derive from: MpGuiBase_base with the reference count.
 class MpGuiBase : public MpGuiBase_base {
 public:
-    int32_t holdReference() override { return ++refCount; }
-    int32_t dropReference() override
-    {
-        const int32_t remaining = --refCount;
-        if (remaining == 0)
-            delete this;
-        return remaining;
-    }
+    int32_t holdReference() override { return references.hold(); }
+    int32_t dropReference() override { return references.drop(this); }
 
 private:
-    int32_t refCount = 1;
+    ReferenceCount references;
 };

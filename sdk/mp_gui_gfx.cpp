@@ -2,19 +2,10 @@
 
 #include <algorithm>
 
-SeGuiCompositedGfxBase::~SeGuiCompositedGfxBase()
-{
-    if (compositedHost != nullptr)
-        compositedHost->dropReference();
-}
-
 int32_t SeGuiCompositedGfxBase::findInterface(const gmpi::MpGuid& iid, void** returnInterface)
 {
-    if (returnInterface != nullptr && iid == SE_IID_GRAPHICS_COMPOSITED) {
-        *returnInterface = static_cast<ISeGraphicsComposited*>(this);
-        holdReference();
-        return gmpi::MP_OK;
-    }
+    if (iid == SE_IID_GRAPHICS_COMPOSITED)
+        return handOutFace(iid, returnInterface, {{SE_IID_GRAPHICS_COMPOSITED, static_cast<ISeGraphicsComposited*>(this)}});
     return MpGuiBase::findInterface(iid, returnInterface);
 }
 
@@ -22,12 +13,8 @@ int32_t SeGuiCompositedGfxBase::bindHost(gmpi::IMpUnknown* host)
 {
     if (MpGuiBase::bindHost(host) != gmpi::MP_OK)
         return gmpi::MP_FAIL;
-    void* face = nullptr;
-    if (host->findInterface(gmpi::MP_IID_COMPOSITED_HOST, &face) != gmpi::MP_OK || face == nullptr)
+    if (compositedHost.query(host, gmpi::MP_IID_COMPOSITED_HOST) != gmpi::MP_OK)
         return gmpi::MP_FAIL;
-    if (compositedHost != nullptr)
-        compositedHost->dropReference();
-    compositedHost = static_cast<gmpi::ICompositedHost*>(face);
     return gmpi::MP_OK;
 }
 
@@ -42,6 +29,6 @@ int32_t SeGuiCompositedGfxBase::measureSize(gmpi::MpSize offered, gmpi::MpSize* 
 
 void SeGuiCompositedGfxBase::requestRedraw()
 {
-    if (compositedHost != nullptr)
+    if (compositedHost.get() != nullptr)
         compositedHost->invalidateArea(nullptr);
 }

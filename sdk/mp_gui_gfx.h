@@ -9,7 +9,8 @@
 class SeGuiCompositedGfxBase : public MpGuiBase, public ISeGraphicsComposited {
 public:
     SeGuiCompositedGfxBase() = default;
-    ~SeGuiCompositedGfxBase() override;
+    // Lets go of the composited host interface.
+    ~SeGuiCompositedGfxBase() override = default;
 
     // gmpi::IMpUnknown, shared by both faces.
     int32_t findInterface(const gmpi::MpGuid& iid, void** returnInterface) override;
@@ -55,6 +56,6 @@ private:
         return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
     }
 
-    gmpi::ICompositedHost* compositedHost = nullptr;
+    HostLink<gmpi::ICompositedHost> compositedHost;
     gmpi::MpRect area{0, 0, 0, 0};
 };
