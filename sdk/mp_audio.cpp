@@ -106,16 +106,7 @@ int32_t MpPluginBase::pinCount()
 
 int32_t MpPluginBase::describePin(int32_t n, int32_t* returnIndex, int32_t* returnDataType, int32_t* returnDirection)
 {
-    if (n < 0 || static_cast<size_t>(n) >= pins.size())
-        return gmpi::MP_FAIL;
-    auto it = std::next(pins.begin(), n);
-    if (returnIndex != nullptr)
-        *returnIndex = it->first;
-    if (returnDataType != nullptr)
-        *returnDataType = it->second->dataType();
-    if (returnDirection != nullptr)
-        *returnDirection = it->second->direction();
-    return gmpi::MP_OK;
+    return describeMappedPin(pins, n, returnIndex, returnDataType, returnDirection);
 }
 
 int32_t MpPluginBase::attachBuffer(int32_t pinIndex, float* buffer)

@@ -1,6 +1,5 @@
 #include "mp_gui.h"
 
-#include <iterator>
 #include <stdexcept>
 
 // ---- Values ------------------------------------------------------------------
@@ -99,16 +98,7 @@ int32_t GuiPinRegistry::runPinHandler(int32_t pinIndex, int32_t subIndex)
 
 int32_t GuiPinRegistry::describeRegisteredPin(int32_t n, int32_t* returnIndex, int32_t* returnDataType, int32_t* returnDirection) const
 {
-    if (n < 0 || static_cast<size_t>(n) >= pins.size())
-        return gmpi::MP_FAIL;
-    auto it = std::next(pins.begin(), n);
-    if (returnIndex != nullptr)
-        *returnIndex = it->first;
-    if (returnDataType != nullptr)
-        *returnDataType = it->second->dataType();
-    if (returnDirection != nullptr)
-        *returnDirection = gmpi::MP_DIR_NONE;
-    return gmpi::MP_OK;
+    return describeMappedPin(pins, n, returnIndex, returnDataType, returnDirection);
 }
 
 // ---- MpGuiBase_base ----------------------------------------------------------

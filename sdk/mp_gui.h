@@ -113,6 +113,8 @@ public:
 
     int32_t index() const { return pinIndex; }
     virtual int32_t dataType() const = 0;
+    // GUI pins have no direction.
+    int32_t direction() const { return gmpi::MP_DIR_NONE; }
 
     // Stores a value from the host by the pin type's storing rule; whether
     // it changed is not looked at.

@@ -1,10 +1,13 @@
 // What the SDK's objects share: the reference count, findInterface over a
-// table of faces, and the host interfaces a module asks for when it is bound.
+// table of faces, the host interfaces a module asks for when it is bound,
+// and the pin introspection over a pin map.
 #pragma once
 
 #include "mp_interfaces.h"
 
 #include <initializer_list>
+#include <iterator>
+#include <map>
 
 // A module object's reference count: 1 at creation; the object deletes
 // itself when the count falls to 0.
@@ -86,4 +89,23 @@ inline int32_t handOutFace(const gmpi::MpGuid& iid, void** returnInterface, std:
         }
     }
     return gmpi::MP_NOSUPPORT;
+}
+
+// IMpPinIntrospection's describePin over a base's pins by index: the n-th
+// pin in index order, with its index, data type code and direction; -1
+// when there is no n-th pin.
+template <class Pin>
+int32_t describeMappedPin(const std::map<int32_t, Pin*>& pins, int32_t n, int32_t* returnIndex,
+    int32_t* returnDataType, int32_t* returnDirection)
+{
+    if (n < 0 || static_cast<size_t>(n) >= pins.size())
+        return gmpi::MP_FAIL;
+    auto it = std::next(pins.begin(), n);
+    if (returnIndex != nullptr)
+        *returnIndex = it->first;
+    if (returnDataType != nullptr)
+        *returnDataType = it->second->dataType();
+    if (returnDirection != nullptr)
+        *returnDirection = it->second->direction();
+    return gmpi::MP_OK;
 }
