@@ -2,7 +2,6 @@
 // sections, the settling watch and the hold. All filter a peak (type 5), the
 // design that uses both fast approximations. The per-frame cascades are set
 // against the same cascade designed with the library's tan and pow.
-#if __has_include("Vxbiquadsdk3.cpp")
 #include "Vxbiquadsdk3.cpp"
 
 #include "bench.h"
@@ -158,4 +157,3 @@ const bool added = addCases({
     },
 });
 } // namespace
-#endif

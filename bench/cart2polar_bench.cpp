@@ -1,6 +1,5 @@
 // Vxcart2polardspsdk3: both routines, each in its three methods (method 2
 // with the gate open).
-#if __has_include("Vxcart2polardspsdk3.cpp")
 #include "Vxcart2polardspsdk3.cpp"
 
 #include "bench.h"
@@ -33,4 +32,3 @@ const bool added = addCases({
     cartCase("Vxcart2polardspsdk3::processCartToPolarPositive gated", 1, 2, &C::processCartToPolarPositive),
 });
 } // namespace
-#endif

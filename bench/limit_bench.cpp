@@ -1,5 +1,4 @@
 // Vxlimit2: pre-gain, bounds, post-gain.
-#if __has_include("Vxlimit2.cpp")
 #include "Vxlimit2.cpp"
 
 #include "bench.h"
@@ -19,4 +18,3 @@ const bool added = addCases({{
     .traffic = {{0, 1, 2, 3, 4}, {5}},
 }});
 } // namespace
-#endif

@@ -1,6 +1,5 @@
 // Vxmath2sdk3: the six fast functions, against the library's sinf, cosf,
 // tanf, tanhf, expf and logf on the same data.
-#if __has_include("Vxmath2sdk3.cpp")
 #include "Vxmath2sdk3.cpp"
 
 #include "bench.h"
@@ -42,4 +41,3 @@ const bool added = addCases({
         {libraryFunction<logf>("logf", 1, 2)}),
 });
 } // namespace
-#endif

@@ -1,5 +1,4 @@
 // Vxmatrix4xsdk3: four signals into four outputs through sixteen gains.
-#if __has_include("Vxmatrix4xsdk3.cpp")
 #include "Vxmatrix4xsdk3.cpp"
 
 #include "bench.h"
@@ -34,4 +33,3 @@ const bool added = addCases({{
     .traffic = {pinRange(0, 20), pinRange(20, 4)},
 }});
 } // namespace
-#endif

@@ -1,5 +1,4 @@
 // Vxpolar2cartsdk3: exact, fast and gated (gate open) routines.
-#if __has_include("Vxpolar2cartsdk3.cpp")
 #include "Vxpolar2cartsdk3.cpp"
 
 #include "bench.h"
@@ -29,4 +28,3 @@ const bool added = addCases({
     polarCase("Vxpolar2cartsdk3::processPolarToCartGated", 2, &P::processPolarToCartGated),
 });
 } // namespace
-#endif

@@ -1,5 +1,4 @@
 // Vxstereopansdk3: the linear stereo balance with gain.
-#if __has_include("Vxstereopansdk3.cpp")
 #include "Vxstereopansdk3.cpp"
 
 #include "bench.h"
@@ -19,4 +18,3 @@ const bool added = addCases({{
     .traffic = {{0, 1, 2, 3}, {4, 5}},
 }});
 } // namespace
-#endif
