@@ -1,31 +1,31 @@
 # vx_module_file(<target> NAME <file name> SUFFIX <.sem|.dll> [DLLMAIN]
 #                SDK <audio|gui ...> SOURCES <files...> [DEFINITIONS <defs...>]
 #                [LIBRARIES <libs...>])
-# Builds one module file: the given sources with the SDK layer compiled in,
-# exporting only MP_GetFactory, and on Windows with DLLMAIN also the SDK's
-# DllMain.
+# Builds one module file: the given sources (relative to the calling
+# directory; a missing one fails the configure, which names it) with the SDK
+# layer compiled in, exporting only MP_GetFactory, and on Windows with
+# DLLMAIN also the SDK's DllMain.
 function(vx_module_file target)
   cmake_parse_arguments(ARG "DLLMAIN" "NAME;SUFFIX" "SDK;SOURCES;DEFINITIONS;LIBRARIES" ${ARGN})
-  set(sdk_sources ${VX_SDK_CORE_SOURCES})
+  set(sources ${ARG_SOURCES})
+  set(sdk_parts vx_sdk_core)
   foreach(part IN LISTS ARG_SDK)
-    string(TOUPPER ${part} part_upper)
-    list(APPEND sdk_sources ${VX_SDK_${part_upper}_SOURCES})
+    list(APPEND sdk_parts vx_sdk_${part})
   endforeach()
   set(exports MP_GetFactory)
   if(WIN32 AND ARG_DLLMAIN)
-    list(APPEND sdk_sources ${VX_SDK_DLLMAIN_SOURCES})
+    list(APPEND sdk_parts vx_sdk_dllmain)
     list(APPEND exports DllMain)
   endif()
-  set(sources ${ARG_SOURCES})
   if(WIN32)
     # mingw-w64 runs the static initialisers of a PE file in reverse link
     # order; reversed sources keep the registrations in the listed order.
     list(REVERSE sources)
   endif()
-  add_library(${target} MODULE ${sources} ${sdk_sources})
-  target_include_directories(${target} PRIVATE ${VX_SDK_INCLUDE_DIR})
+  add_library(${target} MODULE ${sources})
+  # The SDK parts' sources compile into this file with its definitions.
+  target_link_libraries(${target} PRIVATE ${sdk_parts} ${ARG_LIBRARIES})
   target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     OUTPUT_NAME ${ARG_NAME}
@@ -43,16 +43,4 @@ function(vx_module_file target)
   # What the file must export (checked on Windows against its export table).
   set_target_properties(${target} PROPERTIES VX_EXPORTS "${exports}")
   set_property(GLOBAL APPEND PROPERTY VX_MODULE_TARGETS ${target})
-endfunction()
-
-# Keeps only the listed sources that exist, in the listed order (the order
-# of static registration is the link order).
-function(vx_existing_sources out_var)
-  set(result)
-  foreach(name IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name})
-      list(APPEND result ${CMAKE_CURRENT_SOURCE_DIR}/${name})
-    endif()
-  endforeach()
-  set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
