@@ -5,6 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_BENCH=ON >/dev/null
-cmake --build build -j"$(nproc)" --target vx_bench
+cmake --preset default -DVX_BUILD_BENCH=ON >/dev/null
+cmake --build --preset default -j"${JOBS:-$(nproc)}" --target vx_bench
 exec build/vx_bench "$@"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/*_fuzz.cpp) and every module file with
-# clang, AddressSanitizer and UndefinedBehaviorSanitizer into build-fuzz/,
-# then fuzzes each target for a bounded time, starting from its seed corpus
-# in fuzz/corpus/<name>/. Any finding fails the run; the input that caused it
+# clang, AddressSanitizer and UndefinedBehaviorSanitizer into build-fuzz/
+# (preset "fuzz"), then fuzzes each target for a bounded time, starting from
+# its seed corpus in fuzz/corpus/<name>/. Any finding fails the run; the input that caused it
 # is left in build-fuzz/artifacts/.
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET [TARGET...]]   (default: 60, all)
@@ -13,12 +13,9 @@ scripts/setup.sh
 seconds=${1:-60}
 shift || true
 
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVX_BUILD_TESTS=OFF -DVX_BUILD_BENCH=OFF -DVX_BUILD_FUZZ=ON \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" >/dev/null
-cmake --build build-fuzz -j"$(nproc)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"${JOBS:-$(nproc)}"
+source scripts/sanitizer-options.sh
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
@@ -37,8 +34,7 @@ for target in "${targets[@]}"; do
   echo "== fuzzing $target for ${seconds}s"
   log=build-fuzz/$target.log
   status=0
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+  "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \
     "$work" "${seeds[@]}" >"$log" 2>&1 || status=$?
   # The progress lines are many; keep the summary and any report.

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks for building and testing.
+# Installs what a fresh Debian 12 machine lacks: the packages given, or by
+# default those for building and testing on Linux.
+#
+#   scripts/setup.sh [PACKAGE...]
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libpng-dev fonts-liberation fonts-dejavu-core
-  clang libclang-rt-14-dev)
+packages=("$@")
+if ((${#packages[@]} == 0)); then
+  packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libpng-dev
+    fonts-liberation fonts-dejavu-core clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

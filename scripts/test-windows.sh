@@ -1,25 +1,16 @@
 #!/usr/bin/env bash
 # Cross-builds the module files, vxhost and the test suite for 64-bit Windows
-# into build-windows/ (mingw-w64) and runs the test suite there under wine.
+# into build-windows/ (mingw-w64, preset "windows") and runs the test suite
+# there under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation googletest)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+scripts/setup.sh cmake g++-mingw-w64-x86-64-posix wine wine64 fonts-liberation googletest
 
 jobs="${JOBS:-$(nproc)}"
 build=build-windows
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$jobs"
+cmake --preset windows
+cmake --build --preset windows -j"$jobs"
 
 # A fresh wine prefix for this run, no display, no Mono/Gecko installers.
 # wine's output goes to files only: its background processes keep any pipe
@@ -42,4 +33,4 @@ setarch -R wine wineboot -i >>"$log" 2>&1
 # GDI+ under wine knows no family "Arial" unless the prefix maps it.
 setarch -R wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d 'Liberation Sans' /f >>"$log" 2>&1
 
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+ctest --preset windows -j"$jobs"

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+ctest --preset default -j"${JOBS:-$(nproc)}"
 scripts/test-sanitizers.sh
 scripts/test-windows.sh
 scripts/fuzz.sh 60
