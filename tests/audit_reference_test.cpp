@@ -23,11 +23,7 @@ constexpr int32_t kBlock = 256;
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-const ModuleFile& dspFile()
-{
-    static ModuleFile file(vxtest::modulePath("VX-DSP-SDK3.sem"));
-    return file;
-}
+using vxtest::dspFile;
 
 // Frames of test input: a few special values first, then random ones in
 // [-range, range].

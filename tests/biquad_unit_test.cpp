@@ -19,10 +19,7 @@
 
 namespace {
 
-uint64_t bits64(double v) { return std::bit_cast<uint64_t>(v); }
-
-#define EXPECT_DOUBLE_BITS(expected, actual) \
-    EXPECT_EQ(bits64(expected), bits64(actual)) << "expected " << (expected) << " got " << (actual)
+using vxtest::bitsOfDouble;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -123,14 +120,14 @@ TEST(BiquadDesign, GainWordsFromDecibels)
     } cases[] = {
         {0.0, 0x3FEF127F00000000u},
         {-0.0, 0x3FEF127F00000000u}, // -0 takes the boost form
-        {6.0, bits64(1.9344100952148438)},
-        {10.0, bits64(3.192014694213867)},
+        {6.0, bitsOfDouble(1.9344100952148438)},
+        {10.0, bitsOfDouble(3.192014694213867)},
         {20.0, 0x4024000000000000u}, // exactly 10
-        {40.0, bits64(99.71099853515625)},
+        {40.0, bitsOfDouble(99.71099853515625)},
     };
     for (const auto& c : cases) {
         const biquadref::Coeffs k = b.design(7, 0.0, 0.707, c.g);
-        EXPECT_EQ(c.expected, bits64(k.b0)) << "g = " << c.g;
+        EXPECT_EQ(c.expected, bitsOfDouble(k.b0)) << "g = " << c.g;
     }
     EXPECT_DOUBLE_BITS(0.1, b.design(7, 0.0, 0.707, -20.0).b0);
     EXPECT_EQ(0.0, b.design(7, 0.0, 0.707, 6200.0).b0); // word beyond the int range: A = -0
@@ -341,7 +338,7 @@ struct ModulatedInputs {
     std::vector<float> frequency, q, gain, signal;
 };
 
-bool sameOrBothNaN(double a, double b) { return bits64(a) == bits64(b) || (std::isnan(a) && std::isnan(b)); }
+bool sameOrBothNaN(double a, double b) { return bitsOfDouble(a) == bitsOfDouble(b) || (std::isnan(a) && std::isnan(b)); }
 
 TEST(BiquadRoutines, RunDesignMatchesFrameByFrameDesign)
 {

@@ -4,7 +4,7 @@
 #include "mp_gui_gfx.h"
 
 #include <gtest/gtest.h>
-#include <test_support.h>
+#include "test_support.h"
 
 #include <climits>
 #include <vector>

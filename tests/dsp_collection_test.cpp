@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <sstream>
 
@@ -38,11 +37,7 @@ const std::vector<TableRow> moduleTable = {
 
 std::ostream& operator<<(std::ostream& os, const TableRow& row) { return os << vxhost::utf16ToUtf8(row.id); }
 
-const ModuleFile& dspFile()
-{
-    static ModuleFile file(vxtest::modulePath("VX-DSP-SDK3.sem"));
-    return file;
-}
+using vxtest::dspFile;
 
 class ModuleTable : public ::testing::TestWithParam<TableRow> {};
 
@@ -59,13 +54,7 @@ TEST_P(ModuleTable, RegisteredUnderSubtypeZeroWithItsPinCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dsp, ModuleTable, ::testing::ValuesIn(moduleTable),
-    [](const auto& info) {
-        std::string name;
-        for (char c : vxhost::utf16ToUtf8(info.param.id))
-            if (std::isalnum(static_cast<unsigned char>(c)))
-                name += c;
-        return name;
-    });
+    vxtest::ModuleIdName());
 
 TEST(ModuleTableOrder, RegistrationsFollowTheTable)
 {

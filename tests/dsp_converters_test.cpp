@@ -21,11 +21,7 @@ constexpr float marker = 12345.0f; // what the host's output buffers hold before
 constexpr const char16_t* cartToPolar = u"VX-Cart2Polar-DSP-SDK3";
 constexpr const char16_t* polarToCart = u"VX-Polar2CartSDK3";
 
-const ModuleFile& dspFile()
-{
-    static ModuleFile file(vxtest::modulePath("VX-DSP-SDK3.sem"));
-    return file;
-}
+using vxtest::dspFile;
 
 // Cartesian to polar: 0 range, 1 method, 2 X, 3 Y, 4 magnitude, 5 angle, 6 gate.
 // Polar to cartesian: 0 method, 1 m, 2 a, 3 X, 4 Y, 5 gate.
@@ -125,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(CartToPolar, ConverterValues, ::testing::Values(
     ValueCase{"negative_method_writes_nothing", cartToPolar, {{0, 0}, {1, -1}}, {{2, 3.0f}, {3, 4.0f}}, {{4, marker}, {5, marker}}},
     ValueCase{"approximate_positive_ignores_closed_gate", cartToPolar, {{0, 1}, {1, 1}, {6, 0}}, {{2, 1.0f}, {3, -1.0f}},
               {{4, 1.41421354f}, {5, 31.4762325f}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(PolarToCart, ConverterValues, ::testing::Values(
     ValueCase{"exact_thirty_degrees", polarToCart, {{0, 0}}, {{1, 2.0f}, {2, 30.0f}}, {{3, 1.73205078f}, {4, 1.0f}}},
@@ -136,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(PolarToCart, ConverterValues, ::testing::Values(
     ValueCase{"gate_closed_writes_nothing", polarToCart, {{0, 2}, {5, 0}}, {{1, 2.0f}, {2, 30.0f}}, {{3, marker}, {4, marker}}},
     ValueCase{"fast_zero", polarToCart, {{0, 1}}, {{1, 1.0f}, {2, 0.0f}}, {{3, 0.99998641f}, {4, 0.0f}}},
     ValueCase{"fast_forty_five", polarToCart, {{0, 1}}, {{1, 1.0f}, {2, 45.0f}}, {{3, 0.707092881f}, {4, 0.707092881f}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 // Beyond 180 degrees the fast method's Y is no longer a sine.
 TEST(PolarToCartFast, FullTurnIsOutsideItsRange)
@@ -275,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, ConverterStreaming, ::testing::Values(
     StreamingCase{"c2p_only_y_streams", cartToPolar, {{2, 0.0f, false}, {3, 1.0f, true}}, true},
     StreamingCase{"p2c_magnitude_streams", polarToCart, {{1, 1.0f, true}, {2, 10.0f, false}}, true},
     StreamingCase{"p2c_only_angle_streams", polarToCart, {{1, 1.0f, false}, {2, 10.0f, true}}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 // ---- vxhost ----
 

@@ -19,11 +19,7 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float marker = 12345.0f; // what the host's output buffer holds before a block
 constexpr int32_t opPin = 0, xPin = 1, yPin = 2;
 
-const ModuleFile& dspFile()
-{
-    static ModuleFile file(vxtest::modulePath("VX-DSP-SDK3.sem"));
-    return file;
-}
+using vxtest::dspFile;
 
 // A math module with a static x and the output buffer holding the marker.
 std::unique_ptr<AudioModule> mathModule(float x, bool streaming = false)
@@ -91,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Documented, MathValues, ::testing::Values(
     MathCase{"log_half", 5, 0.5f, -0.653419495f},
     MathCase{"log_0", 5, 0.0f, -87.9899673f},
     MathCase{"log_inf", 5, inf, 88.7625656f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 // Beyond the ranges of validity the steps' bit patterns stand (truncation
 // of an out-of-range float gives the most negative integer), and nothing traps.
@@ -107,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, MathValues, ::testing::Values(
     MathCase{"exp_inf", 4, inf, 0.0f},
     MathCase{"log_minus_1", 5, -1.0f, 177.485413f},
     MathCase{"log_minus_0", 5, -0.0f, 89.4557114f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 // Operation values outside 0 to 5 choose nothing.
 TEST(MathChoice, InvalidFirstOperationWritesNothing)

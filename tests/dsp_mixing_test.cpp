@@ -17,11 +17,7 @@ using vxhost::ModuleFile;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-const ModuleFile& dspFile()
-{
-    static ModuleFile file(vxtest::modulePath("VX-DSP-SDK3.sem"));
-    return file;
-}
+using vxtest::dspFile;
 
 // Gives each listed audio input a constant value and a streaming event at
 // frame 0 (inputs not listed hold 0 and do not stream).
@@ -85,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Limiter, MixingValues, ::testing::Values(
     ValueCase{"nan_signal_passes", u"VX-Limit2SDK3", {{0, nan}, {1, 1.0f}, {2, 0.8f}, {3, -0.8f}, {4, 1.0f}}, {{5, nan}}},
     ValueCase{"nan_upper_bound_never_limits", u"VX-Limit2SDK3", {{0, 2.0f}, {1, 1.0f}, {2, nan}, {3, -1.0f}, {4, 1.0f}}, {{5, 2.0f}}},
     ValueCase{"nan_lower_bound_never_limits", u"VX-Limit2SDK3", {{0, -2.0f}, {1, 1.0f}, {2, 1.0f}, {3, nan}, {4, 1.0f}}, {{5, -2.0f}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 // Matrix pins: 5j signal j, 5j + k gain of signal j into output k, 19 + k output k.
 INSTANTIATE_TEST_SUITE_P(Matrix, MixingValues, ::testing::Values(
@@ -99,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Matrix, MixingValues, ::testing::Values(
     ValueCase{"sum_order", u"VX-Matrix4xSDK3",
               {{0, 1e8f}, {5, 1.0f}, {10, -1e8f}, {15, 1.0f}, {1, 1.0f}, {6, 1.0f}, {11, 1.0f}, {16, 1.0f}},
               {{20, 1.0f}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 // Balance pins: 0 L, 1 R, 2 b, 3 v; outputs 4 and 5.
 INSTANTIATE_TEST_SUITE_P(StereoBalance, MixingValues, ::testing::Values(
@@ -108,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(StereoBalance, MixingValues, ::testing::Values(
     ValueCase{"right_only", u"VX-StBalanceSDK3", {{0, 1.0f}, {1, 1.0f}, {2, -1.0f}, {3, 1.0f}}, {{4, 0.0f}, {5, 1.0f}}},
     ValueCase{"beyond_left_turns_right_sign", u"VX-StBalanceSDK3", {{0, 1.0f}, {1, 1.0f}, {2, 2.0f}, {3, 1.0f}}, {{4, 1.5f}, {5, -0.5f}}},
     ValueCase{"gain_and_signals", u"VX-StBalanceSDK3", {{0, 0.5f}, {1, -0.25f}, {2, 0.5f}, {3, 2.0f}}, {{4, 0.75f}, {5, -0.125f}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 // ---- In-place buffers ----
 
@@ -199,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Limiter, MixingStreaming, ::testing::Values(
     StreamingCase{"both_streaming", u"VX-Limit2SDK3", {{0, 0.0f, true}, {4, 0.0f, true}}, true},
     StreamingCase{"only_bounds_and_pre_gain_stream", u"VX-Limit2SDK3",
                   {{0, 0.5f, false}, {1, 1.0f, true}, {2, 0.8f, true}, {3, -0.8f, true}, {4, 1.0f, false}}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Matrix, MixingStreaming, ::testing::Values(
     StreamingCase{"one_signal_streams", u"VX-Matrix4xSDK3", {{10, 0.5f, true}}, true},
@@ -207,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Matrix, MixingStreaming, ::testing::Values(
     StreamingCase{"only_gains_stream", u"VX-Matrix4xSDK3",
                   {{0, 0.5f, false}, {1, 1.0f, true}, {9, 1.0f, true}, {14, 1.0f, true}, {19, 1.0f, true}}, false},
     StreamingCase{"nothing_streams", u"VX-Matrix4xSDK3", {{0, 0.5f, false}, {1, 1.0f, false}}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(StereoBalance, MixingStreaming, ::testing::Values(
     StreamingCase{"both_signals_stream", u"VX-StBalanceSDK3", {{0, 0.5f, true}, {1, 0.5f, true}, {3, 1.0f, false}}, true},
@@ -221,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(StereoBalance, MixingStreaming, ::testing::Values(
     StreamingCase{"streaming_gain", u"VX-StBalanceSDK3", {{0, 0.5f, true}, {3, 0.0f, true}}, true},
     StreamingCase{"static_signals_streaming_gain_and_balance", u"VX-StBalanceSDK3",
                   {{0, 0.5f, false}, {1, 0.5f, false}, {2, 0.3f, true}, {3, 1.0f, true}}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 // With one side streaming and the other a static zero, the streaming side
 // keeps being written block after block: the module does not go to sleep.

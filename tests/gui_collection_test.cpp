@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <sstream>
 
@@ -70,11 +69,7 @@ const std::vector<TableRow> moduleTable = {
 
 std::ostream& operator<<(std::ostream& os, const TableRow& row) { return os << vxhost::utf16ToUtf8(row.id); }
 
-const ModuleFile& guiFile()
-{
-    static ModuleFile file(vxtest::modulePath("VX-GUI-SDK3.sem"));
-    return file;
-}
+using vxtest::guiFile;
 
 TEST(GuiModuleTable, FortyTwoDistinctRows)
 {
@@ -107,13 +102,7 @@ TEST_P(GuiModuleTableRow, RegisteredUnderSubtypeOneWithItsPinCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gui, GuiModuleTableRow, ::testing::ValuesIn(moduleTable),
-    [](const auto& info) {
-        std::string name;
-        for (char c : vxhost::utf16ToUtf8(info.param.id))
-            if (std::isalnum(static_cast<unsigned char>(c)))
-                name += c;
-        return name;
-    });
+    vxtest::ModuleIdName());
 
 TEST(GuiModuleTableOrder, RegistrationsFollowTheTable)
 {

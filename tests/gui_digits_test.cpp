@@ -21,7 +21,7 @@ TEST(GuiDigitsFrame, LayoutsAndNothingSentAtStart)
 {
     const std::pair<const char16_t*, int32_t> modules[] = {{sevenSegment, gmpi::MP_FLOAT}, {splitter, gmpi::MP_INT}};
     for (const auto& [id, outputType] : modules) {
-        GuiModule m(guiCollectionFile(), id);
+        GuiModule m(guiFile(), id);
         ASSERT_EQ(m.pins().size(), 8u);
         EXPECT_EQ(m.pins()[0].dataType, gmpi::MP_INT);
         for (int32_t k = 1; k < 8; ++k) {
@@ -43,7 +43,7 @@ TEST(GuiSevenSegment, EveryDigitWritesItsPatternInPinOrder)
 {
     for (int32_t digit = 0; digit < 10; ++digit) {
         SCOPED_TRACE(digit);
-        GuiModule m(guiCollectionFile(), sevenSegment);
+        GuiModule m(guiFile(), sevenSegment);
         // Values the decoder never writes, so that every segment is sent.
         for (int32_t pin = 1; pin <= 7; ++pin)
             m.setFloat(pin, 0.5f);
@@ -58,7 +58,7 @@ TEST(GuiSevenSegment, EveryDigitWritesItsPatternInPinOrder)
 
 class GuiDigits : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(GuiDigits, SendsInOrder) { runScenario(guiCollectionFile(), GetParam()); }
+TEST_P(GuiDigits, SendsInOrder) { runScenario(guiFile(), GetParam()); }
 
 std::vector<Scenario> sevenSegmentScenarios()
 {
@@ -114,9 +114,8 @@ std::vector<Scenario> splitterScenarios()
     };
 }
 
-std::string scenarioName(const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(SevenSegment, GuiDigits, ::testing::ValuesIn(sevenSegmentScenarios()), scenarioName);
-INSTANTIATE_TEST_SUITE_P(Splitter, GuiDigits, ::testing::ValuesIn(splitterScenarios()), scenarioName);
+INSTANTIATE_TEST_SUITE_P(SevenSegment, GuiDigits, ::testing::ValuesIn(sevenSegmentScenarios()), vxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Splitter, GuiDigits, ::testing::ValuesIn(splitterScenarios()), vxtest::CaseName());
 
 } // namespace

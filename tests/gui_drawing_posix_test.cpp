@@ -7,7 +7,7 @@
 #include "module_file.h"
 
 #include <gtest/gtest.h>
-#include <test_support.h>
+#include "test_support.h"
 
 #include <cfloat>
 #include <climits>
@@ -24,11 +24,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const vxhost::ModuleFile& guiFile()
-{
-    static vxhost::ModuleFile file(vxtest::modulePath("VX-GUI-SDK3.sem"));
-    return file;
-}
+using vxtest::guiFile;
 
 struct Painted {
     Lines log; // start-up to destruction; tokens shown as "token"

@@ -6,7 +6,7 @@
 #include "module_file.h"
 
 #include <gtest/gtest.h>
-#include <test_support.h>
+#include "test_support.h"
 
 #include <string>
 #include <vector>
@@ -16,11 +16,7 @@ using vxhost::GuiRecord;
 
 namespace {
 
-const vxhost::ModuleFile& guiFile()
-{
-    static vxhost::ModuleFile file(vxtest::modulePath("VX-GUI-SDK3.sem"));
-    return file;
-}
+using vxtest::guiFile;
 
 constexpr int32_t B = gmpi::MP_BOOL;
 constexpr int32_t I = gmpi::MP_INT;

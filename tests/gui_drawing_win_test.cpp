@@ -7,7 +7,7 @@
 #include "module_file.h"
 
 #include <gtest/gtest.h>
-#include <test_support.h>
+#include "test_support.h"
 
 #include <algorithm>
 #include <functional>
@@ -18,11 +18,7 @@ using vxhost::GuiModule;
 
 namespace {
 
-const vxhost::ModuleFile& guiFile()
-{
-    static vxhost::ModuleFile file(vxtest::modulePath("VX-GUI-SDK3.sem"));
-    return file;
-}
+using vxtest::guiFile;
 
 // A device context keeps no alpha that means anything: colours compare as RGB.
 uint32_t rgb(uint32_t pixel)

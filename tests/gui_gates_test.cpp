@@ -2,44 +2,26 @@
 // and OR gates), driven through the test host as a host drives them: store a
 // value, then notify the pin.
 #include "gui_host.h"
+#include "gui_scenario.h"
 #include "module_file.h"
 
 #include <gtest/gtest.h>
-#include <test_support.h>
+#include "test_support.h"
 
 #include <algorithm>
 #include <climits>
 #include <map>
 
 using vxhost::GuiModule;
-using vxhost::GuiRecord;
 
 namespace {
 
-const vxhost::ModuleFile& guiFile()
-{
-    static vxhost::ModuleFile file(vxtest::modulePath("VX-GUI-SDK3.sem"));
-    return file;
-}
+using vxtest::guiFile;
 
-using Bytes = std::vector<uint8_t>;
-using SentList = std::vector<std::pair<int32_t, Bytes>>;
-
-Bytes intBytes(int32_t v)
-{
-    Bytes b(4);
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
-
-// Values sent since the last call, as (pin, bytes); a redraw shows as pin -1.
-SentList sent(GuiModule& m)
-{
-    SentList out;
-    for (const GuiRecord& r : m.takeRecords())
-        out.push_back({r.kind == GuiRecord::Value ? r.pin : -1, r.bytes});
-    return out;
-}
+using vxtest::Bytes;
+using vxtest::intBytes;
+using vxtest::SentList;
+using vxtest::takeSent;
 
 std::string narrow(const char16_t* id)
 {
@@ -219,11 +201,11 @@ TEST(GuiTwoInputGates, TruthTablesWithClampWrittenBackFirst)
                             expected.push_back({notified, intBytes(0)});
                         if (r != outputBefore)
                             expected.push_back({2, gate.type.bytes(r)});
-                        EXPECT_EQ(sent(m), expected);
+                        EXPECT_EQ(takeSent(m), expected);
 
                         // Notified again with nothing changed: nothing is sent.
                         m.firePinHandler(notified);
-                        EXPECT_TRUE(sent(m).empty());
+                        EXPECT_TRUE(takeSent(m).empty());
                     }
                 }
             }
@@ -248,9 +230,9 @@ TEST(GuiTwoInputGates, FirstNotificationSendsOneExceptForXor)
             SCOPED_TRACE(narrow(id) + " notified pin " + std::to_string(notified));
             GuiModule m(guiFile(), id);
             EXPECT_EQ(m.startUp(), gmpi::MP_OK);
-            EXPECT_TRUE(sent(m).empty()); // nothing until an input is notified
+            EXPECT_TRUE(takeSent(m).empty()); // nothing until an input is notified
             EXPECT_EQ(m.firePinHandler(notified), gmpi::MP_OK);
-            EXPECT_EQ(sent(m), (bytes.empty() ? SentList{} : SentList{{2, bytes}}));
+            EXPECT_EQ(takeSent(m), (bytes.empty() ? SentList{} : SentList{{2, bytes}}));
         }
     }
 }
@@ -261,9 +243,9 @@ TEST(GuiTwoInputGates, IntXorClampsEachNotifiedInputInTurn)
     m.storeInt(0, 5);
     m.storeInt(1, 5);
     m.firePinHandler(0); // 1 against the unclamped 5
-    EXPECT_EQ(sent(m), (SentList{{0, intBytes(1)}, {2, intBytes(1)}}));
+    EXPECT_EQ(takeSent(m), (SentList{{0, intBytes(1)}, {2, intBytes(1)}}));
     m.firePinHandler(1); // 1 against 1
-    EXPECT_EQ(sent(m), (SentList{{1, intBytes(1)}, {2, intBytes(0)}}));
+    EXPECT_EQ(takeSent(m), (SentList{{1, intBytes(1)}, {2, intBytes(0)}}));
 }
 
 TEST(GuiTwoInputGates, ClampAtTheEndsOfTheIntRange)
@@ -271,7 +253,7 @@ TEST(GuiTwoInputGates, ClampAtTheEndsOfTheIntRange)
     GuiModule m(guiFile(), u"VX-LogicGateI-XNOR-SDK3");
     m.setInt(1, INT32_MIN);
     m.setInt(0, INT32_MAX);
-    EXPECT_EQ(sent(m), (SentList{{1, intBytes(0)}, {2, intBytes(1)}, {0, intBytes(1)}, {2, intBytes(0)}}));
+    EXPECT_EQ(takeSent(m), (SentList{{1, intBytes(0)}, {2, intBytes(1)}, {0, intBytes(1)}, {2, intBytes(0)}}));
 }
 
 TEST(GuiTwoInputGates, BoolInputFromAFourByteValueCountsAsOne)
@@ -280,7 +262,7 @@ TEST(GuiTwoInputGates, BoolInputFromAFourByteValueCountsAsOne)
     GuiModule m(guiFile(), u"VX-LogicGateB-NAND-SDK3");
     m.setInt(0, 5);
     m.setInt(1, 5);
-    EXPECT_EQ(sent(m), (SentList{{2, {1}}, {2, {0}}}));
+    EXPECT_EQ(takeSent(m), (SentList{{2, {1}}, {2, {0}}}));
 }
 
 // ---- NOT -------------------------------------------------------------------------
@@ -299,9 +281,9 @@ TEST(GuiNot, EachSideSetsTheOtherClampedOrInverted)
             ASSERT_EQ(m.setInt(source, v), gmpi::MP_OK);
             // Only the target is written: the source is not sent back, and the
             // write into the target runs no handler.
-            EXPECT_EQ(sent(m), (SentList{{target, intBytes(expected)}}));
+            EXPECT_EQ(takeSent(m), (SentList{{target, intBytes(expected)}}));
             m.firePinHandler(source);
-            EXPECT_TRUE(sent(m).empty());
+            EXPECT_TRUE(takeSent(m).empty());
         }
     }
 }
@@ -310,11 +292,11 @@ TEST(GuiNot, ClampedValueIsNotInvertedAndTheOtherSideAnswersBack)
 {
     GuiModule m(guiFile(), u"VX-LogicGateI-NOT-SDK3");
     m.setInt(0, 9);
-    EXPECT_EQ(sent(m), (SentList{{1, intBytes(1)}}));
+    EXPECT_EQ(takeSent(m), (SentList{{1, intBytes(1)}}));
     m.firePinHandler(1); // pin 1 holds 1: pin 0 (9) becomes 0
-    EXPECT_EQ(sent(m), (SentList{{0, intBytes(0)}}));
+    EXPECT_EQ(takeSent(m), (SentList{{0, intBytes(0)}}));
     m.setInt(0, 1); // pin 1 still holds 1
-    EXPECT_EQ(sent(m), (SentList{{1, intBytes(0)}}));
+    EXPECT_EQ(takeSent(m), (SentList{{1, intBytes(0)}}));
 }
 
 // ---- Growing gates -----------------------------------------------------------
@@ -361,13 +343,13 @@ TEST(GuiGrowingGates, NewGateSendsNothingAtStartUpAndFollowsPinOne)
         SCOPED_TRACE(narrow(gate.id));
         GuiModule m(guiFile(), gate.id);
         EXPECT_EQ(m.startUp(), gmpi::MP_OK);
-        EXPECT_TRUE(sent(m).empty());
+        EXPECT_TRUE(takeSent(m).empty());
         gate.type.store(m, 1, 1);
-        EXPECT_TRUE(sent(m).empty()); // a store into pin 1 waits for its notification
+        EXPECT_TRUE(takeSent(m).empty()); // a store into pin 1 waits for its notification
         EXPECT_EQ(m.firePinHandler(1), gmpi::MP_OK);
-        EXPECT_EQ(sent(m), (SentList{{0, gate.type.bytes(1)}}));
+        EXPECT_EQ(takeSent(m), (SentList{{0, gate.type.bytes(1)}}));
         m.firePinHandler(1);
-        EXPECT_TRUE(sent(m).empty());
+        EXPECT_TRUE(takeSent(m).empty());
     }
 }
 
@@ -377,9 +359,9 @@ TEST(GuiGrowingGates, StartUpGivesTheResultOfValuesStoredBefore)
         SCOPED_TRACE(narrow(gate.id));
         GuiModule m(guiFile(), gate.id);
         gate.type.store(m, 1, gate.type.isBool ? 2 : 5);
-        EXPECT_TRUE(sent(m).empty());
+        EXPECT_TRUE(takeSent(m).empty());
         EXPECT_EQ(m.startUp(), gmpi::MP_OK);
-        EXPECT_EQ(sent(m), (SentList{{0, gate.type.bytes(1)}}));
+        EXPECT_EQ(takeSent(m), (SentList{{0, gate.type.bytes(1)}}));
     }
 }
 
@@ -418,7 +400,7 @@ TEST(GuiGrowingGates, ResultOverPinOneAndEveryCreatedPin)
                 ASSERT_EQ(gate.type.store(m, static_cast<int32_t>(k + 1), c.values[k]), gmpi::MP_OK);
             ASSERT_EQ(gate.type.store(m, 1, c.values[0]), gmpi::MP_OK);
             ASSERT_EQ(m.firePinHandler(1), gmpi::MP_OK);
-            EXPECT_EQ(lastOutput(sent(m), gate.type), gate.isAnd ? c.andResult : c.orResult);
+            EXPECT_EQ(lastOutput(takeSent(m), gate.type), gate.isAnd ? c.andResult : c.orResult);
         }
     }
 }
@@ -432,7 +414,7 @@ TEST(GuiGrowingGates, StoreBeyondTheLastPinCreatesTheMissingOnes)
         // Pins 2 to 4 created, 4 holding 1; pin 1 is 0, so an AND stays 0
         // and an OR turns 1 inside the store, before any notification.
         EXPECT_EQ(gate.type.store(m, 4, 1), gmpi::MP_OK);
-        EXPECT_EQ(sent(m), (gate.isAnd ? SentList{} : SentList{{0, gate.type.bytes(1)}}));
+        EXPECT_EQ(takeSent(m), (gate.isAnd ? SentList{} : SentList{{0, gate.type.bytes(1)}}));
         EXPECT_EQ(pinIndexes(m), (std::vector<int32_t>{0, 1, 2, 3, 4}));
         for (const auto& pin : m.pins())
             EXPECT_EQ(pin.dataType, gate.type.isBool ? gmpi::MP_BOOL : gmpi::MP_INT);
@@ -441,7 +423,7 @@ TEST(GuiGrowingGates, StoreBeyondTheLastPinCreatesTheMissingOnes)
         for (int32_t index : {2, 3, 4})
             EXPECT_EQ(m.firePinHandler(index), gmpi::MP_OK);
         EXPECT_EQ(m.firePinHandler(5), gmpi::MP_FAIL);
-        EXPECT_TRUE(sent(m).empty());
+        EXPECT_TRUE(takeSent(m).empty());
 
         // A store below the highest pin creates nothing and still recomputes.
         EXPECT_EQ(gate.type.store(m, 6, 0), gmpi::MP_OK);
@@ -449,12 +431,12 @@ TEST(GuiGrowingGates, StoreBeyondTheLastPinCreatesTheMissingOnes)
         EXPECT_EQ(gate.type.store(m, 1, 1), gmpi::MP_OK);
         EXPECT_EQ(gate.type.store(m, 3, 0), gmpi::MP_OK);
         EXPECT_EQ(pinIndexes(m).size(), 7u);
-        EXPECT_TRUE(sent(m).empty()); // AND: 1,0,0,1,0,0 gives 0; OR already 1
+        EXPECT_TRUE(takeSent(m).empty()); // AND: 1,0,0,1,0,0 gives 0; OR already 1
         for (int32_t index : {2, 3, 5, 6})
             gate.type.store(m, index, 1);
-        EXPECT_EQ(sent(m), (gate.isAnd ? SentList{{0, gate.type.bytes(1)}} : SentList{}));
+        EXPECT_EQ(takeSent(m), (gate.isAnd ? SentList{{0, gate.type.bytes(1)}} : SentList{}));
         gate.type.store(m, 3, 0);
-        EXPECT_EQ(sent(m), (gate.isAnd ? SentList{{0, gate.type.bytes(0)}} : SentList{}));
+        EXPECT_EQ(takeSent(m), (gate.isAnd ? SentList{{0, gate.type.bytes(0)}} : SentList{}));
     }
 }
 
@@ -463,9 +445,9 @@ TEST(GuiGrowingGates, BoolOrTakesTheByteTwoAsTrueDuringTheStore)
     GuiModule m(guiFile(), u"VX-LogicGateB-OR-SDK3");
     m.startUp();
     EXPECT_EQ(m.storeByte(3, 2), gmpi::MP_OK);
-    EXPECT_EQ(sent(m), (SentList{{0, {1}}}));
+    EXPECT_EQ(takeSent(m), (SentList{{0, {1}}}));
     EXPECT_EQ(m.firePinHandler(3), gmpi::MP_OK);
-    EXPECT_TRUE(sent(m).empty());
+    EXPECT_TRUE(takeSent(m).empty());
 }
 
 TEST(GuiGrowingGates, BoolAndFallsWhenNewFalsePinsAppear)
@@ -475,9 +457,9 @@ TEST(GuiGrowingGates, BoolAndFallsWhenNewFalsePinsAppear)
     m.storeByte(2, 1);
     m.storeByte(3, 1);
     m.setByte(1, 1);
-    EXPECT_EQ(sent(m), (SentList{{0, {1}}}));
+    EXPECT_EQ(takeSent(m), (SentList{{0, {1}}}));
     EXPECT_EQ(m.storeByte(6, 1), gmpi::MP_OK); // creates 4 and 5 false
-    EXPECT_EQ(sent(m), (SentList{{0, {0}}}));
+    EXPECT_EQ(takeSent(m), (SentList{{0, {0}}}));
 }
 
 TEST(GuiGrowingGates, StoresIntoPinsZeroOneAndNegativeIndexes)
@@ -491,10 +473,10 @@ TEST(GuiGrowingGates, StoresIntoPinsZeroOneAndNegativeIndexes)
         // The host's 1 in pin 0 stands until the next recompute.
         EXPECT_EQ(gate.type.store(m, 0, 1), gmpi::MP_OK);
         EXPECT_EQ(m.firePinHandler(0), gmpi::MP_OK);
-        EXPECT_TRUE(sent(m).empty());
+        EXPECT_TRUE(takeSent(m).empty());
         EXPECT_EQ(pinIndexes(m), (std::vector<int32_t>{0, 1}));
         EXPECT_EQ(m.firePinHandler(1), gmpi::MP_OK);
-        EXPECT_EQ(sent(m), (SentList{{0, gate.type.bytes(0)}}));
+        EXPECT_EQ(takeSent(m), (SentList{{0, gate.type.bytes(0)}}));
     }
 }
 
@@ -509,7 +491,7 @@ TEST(GuiGrowingGates, IndexesAboveTheBoundCreateStoreAndRecomputeNothing)
             EXPECT_EQ(gate.type.store(m, index, 1), gmpi::MP_FAIL);
             EXPECT_EQ(m.firePinHandler(index), gmpi::MP_FAIL);
         }
-        EXPECT_TRUE(sent(m).empty());
+        EXPECT_TRUE(takeSent(m).empty());
         EXPECT_EQ(pinIndexes(m), (std::vector<int32_t>{0, 1}));
 
         // The bound itself is accepted: every pin up to it is created and
@@ -517,7 +499,7 @@ TEST(GuiGrowingGates, IndexesAboveTheBoundCreateStoreAndRecomputeNothing)
         if (!gate.isAnd)
             gate.type.store(m, 0, 0);
         EXPECT_EQ(gate.type.store(m, 1024, 1), gmpi::MP_OK);
-        EXPECT_EQ(sent(m), (SentList{{0, gate.type.bytes(gate.isAnd ? 0 : 1)}}));
+        EXPECT_EQ(takeSent(m), (SentList{{0, gate.type.bytes(gate.isAnd ? 0 : 1)}}));
         const auto indexes = pinIndexes(m);
         ASSERT_EQ(indexes.size(), 1025u);
         EXPECT_EQ(indexes.back(), 1024);

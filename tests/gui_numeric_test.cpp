@@ -70,7 +70,7 @@ TEST(GuiNumericFrame, LayoutsAndStartUp)
         {maths, {8, 1, 6, 6}},
     };
     for (const Layout& layout : layouts) {
-        GuiModule m(guiCollectionFile(), layout.id);
+        GuiModule m(guiFile(), layout.id);
         EXPECT_EQ(m.subtype(), gmpi::MP_SUB_TYPE_GUI);
         ASSERT_EQ(m.pins().size(), layout.types.size());
         for (size_t k = 0; k < layout.types.size(); ++k) {
@@ -95,7 +95,7 @@ TEST(GuiNumericFrame, LayoutsAndStartUp)
 
 class GuiNumeric : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(GuiNumeric, SendsInOrder) { runScenario(guiCollectionFile(), GetParam()); }
+TEST_P(GuiNumeric, SendsInOrder) { runScenario(guiFile(), GetParam()); }
 
 std::vector<Scenario> limitScenarios()
 {
@@ -250,14 +250,13 @@ std::vector<Scenario> mathScenarios()
     return scenarios;
 }
 
-std::string scenarioName(const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Limit, GuiNumeric, ::testing::ValuesIn(limitScenarios()), scenarioName);
-INSTANTIATE_TEST_SUITE_P(Rescale, GuiNumeric, ::testing::ValuesIn(rescaleScenarios()), scenarioName);
-INSTANTIATE_TEST_SUITE_P(VoltsToDecibels, GuiNumeric, ::testing::ValuesIn(voltsScenarios()), scenarioName);
-INSTANTIATE_TEST_SUITE_P(Distance3d, GuiNumeric, ::testing::ValuesIn(distanceScenarios()), scenarioName);
-INSTANTIATE_TEST_SUITE_P(CartesianPolar, GuiNumeric, ::testing::ValuesIn(cartesianPolarScenarios()), scenarioName);
-INSTANTIATE_TEST_SUITE_P(Maths, GuiNumeric, ::testing::ValuesIn(mathScenarios()), scenarioName);
+INSTANTIATE_TEST_SUITE_P(Limit, GuiNumeric, ::testing::ValuesIn(limitScenarios()), vxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Rescale, GuiNumeric, ::testing::ValuesIn(rescaleScenarios()), vxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(VoltsToDecibels, GuiNumeric, ::testing::ValuesIn(voltsScenarios()), vxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Distance3d, GuiNumeric, ::testing::ValuesIn(distanceScenarios()), vxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(CartesianPolar, GuiNumeric, ::testing::ValuesIn(cartesianPolarScenarios()), vxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Maths, GuiNumeric, ::testing::ValuesIn(mathScenarios()), vxtest::CaseName());
 
 // ---- Values the tables cannot pin down by their bytes ----------------------------
 
@@ -279,7 +278,7 @@ TEST(GuiNumericValues, NanResultsAreSentOnEveryRun)
         {maths, {set(0, i(6)), set(2, f(-1.0f))}, 2, 3},
     };
     for (const Case& c : cases) {
-        GuiModule m(guiCollectionFile(), c.id);
+        GuiModule m(guiFile(), c.id);
         for (const Step& step : c.before)
             runStep(m, step);
         m.takeRecords();
@@ -302,7 +301,7 @@ TEST(GuiNumericValues, DistanceRoundsThePlanarDistanceFirst)
     const float planar = sqrtf(x * x + y * y);
     const float twoSteps = sqrtf(planar * planar + z * z);
     ASSERT_NE(bitsOf(twoSteps), bitsOf(sqrtf(x * x + y * y + z * z)));
-    GuiModule m(guiCollectionFile(), distance3d);
+    GuiModule m(guiFile(), distance3d);
     m.setFloat(0, x);
     m.setFloat(1, y);
     m.takeRecords();
@@ -312,7 +311,7 @@ TEST(GuiNumericValues, DistanceRoundsThePlanarDistanceFirst)
 
 TEST(GuiNumericValues, QuarterTurnGivesATinyNegativeX)
 {
-    GuiModule m(guiCollectionFile(), cart2polar);
+    GuiModule m(guiFile(), cart2polar);
     m.setFloat(5, 90.0f);
     m.takeRecords();
     m.setFloat(4, 2.0f);
@@ -325,7 +324,7 @@ TEST(GuiNumericValues, QuarterTurnGivesATinyNegativeX)
 
 TEST(GuiNumericValues, FlooredLevelsGiveAboutPlusAndMinus120Decibels)
 {
-    GuiModule m(guiCollectionFile(), volts2dB);
+    GuiModule m(guiFile(), volts2dB);
     m.setFloat(0, 1.0f); // reference 0.0, raised to 1e-6
     m.setFloat(1, 1.0f);
     m.setFloat(0, 0.0f);

@@ -1,58 +1,28 @@
 // Redirects, switches and fixed values of VX-GUI-SDK3, driven through the
 // test host as a host drives them: store a value, then notify the pin.
 #include "gui_host.h"
+#include "gui_scenario.h"
 #include "module_file.h"
 
 #include <gtest/gtest.h>
-#include <test_support.h>
+#include "test_support.h"
 
 #include <cmath>
 #include <limits>
 #include <map>
 
 using vxhost::GuiModule;
-using vxhost::GuiRecord;
 
 namespace {
 
-const vxhost::ModuleFile& guiFile()
-{
-    static vxhost::ModuleFile file(vxtest::modulePath("VX-GUI-SDK3.sem"));
-    return file;
-}
+using vxtest::guiFile;
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes floatBytes(float v)
-{
-    Bytes b(4);
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
-Bytes intBytes(int32_t v)
-{
-    Bytes b(4);
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
-Bytes textBytes(const std::u16string& t)
-{
-    Bytes b(t.size() * 2);
-    if (!t.empty())
-        std::memcpy(b.data(), t.data(), b.size());
-    return b;
-}
-
-// Values sent, as (pin, bytes); redraw requests would show as pin -1.
-std::vector<std::pair<int32_t, Bytes>> sent(GuiModule& m)
-{
-    std::vector<std::pair<int32_t, Bytes>> out;
-    for (const GuiRecord& r : m.takeRecords())
-        out.push_back({r.kind == GuiRecord::Value ? r.pin : -1, r.bytes});
-    return out;
-}
-
-using SentList = std::vector<std::pair<int32_t, Bytes>>;
+using vxtest::Bytes;
+using vxtest::floatBytes;
+using vxtest::intBytes;
+using vxtest::SentList;
+using vxtest::takeSent;
+using vxtest::textBytes;
 
 // ---- Frame: registration, creation, layouts --------------------------------
 
@@ -155,21 +125,21 @@ TEST(GuiRedirect, EachPairSettlesAfterOneExchangeAndStaysApartFromTheOther)
         // Pin 0 -> pin 1, sent once.
         EXPECT_EQ(m.storeBytes(0, c.v), gmpi::MP_OK);
         EXPECT_EQ(m.firePinHandler(0), gmpi::MP_OK);
-        EXPECT_EQ(sent(m), (SentList{{1, c.v}}));
+        EXPECT_EQ(takeSent(m), (SentList{{1, c.v}}));
         EXPECT_EQ(m.setBytes(0, c.v), gmpi::MP_OK);
-        EXPECT_TRUE(sent(m).empty());
+        EXPECT_TRUE(takeSent(m).empty());
         // The host echoes the value into pin 1: pin 0 already holds it.
         m.setBytes(1, c.v);
-        EXPECT_TRUE(sent(m).empty());
+        EXPECT_TRUE(takeSent(m).empty());
         // Pin 1 -> pin 0.
         m.setBytes(1, c.w);
-        EXPECT_EQ(sent(m), (SentList{{0, c.w}}));
+        EXPECT_EQ(takeSent(m), (SentList{{0, c.w}}));
         // Second pair, both ways; the first pair is untouched.
         m.setBytes(2, c.v);
         m.setBytes(3, c.w);
-        EXPECT_EQ(sent(m), (SentList{{3, c.v}, {2, c.w}}));
+        EXPECT_EQ(takeSent(m), (SentList{{3, c.v}, {2, c.w}}));
         m.firePinHandler(0); // pin 1 still holds w from the host
-        EXPECT_TRUE(sent(m).empty());
+        EXPECT_TRUE(takeSent(m).empty());
     }
 }
 
@@ -180,11 +150,11 @@ TEST(GuiRedirect, FloatNanIsResentAndNegativeZeroIsNot)
     m.setFloat(0, nan);
     m.firePinHandler(0);
     m.setFloat(1, nan); // both hold NaN: still sent back
-    EXPECT_EQ(sent(m), (SentList{{1, floatBytes(nan)}, {1, floatBytes(nan)}, {0, floatBytes(nan)}}));
+    EXPECT_EQ(takeSent(m), (SentList{{1, floatBytes(nan)}, {1, floatBytes(nan)}, {0, floatBytes(nan)}}));
 
     m.setFloat(2, -0.0f); // pin 3 holds +0.0
     m.setFloat(3, 0.0f);  // pin 2 holds -0.0
-    EXPECT_TRUE(sent(m).empty());
+    EXPECT_TRUE(takeSent(m).empty());
 }
 
 TEST(GuiRedirect, BoolBytePassesUnchanged)
@@ -192,7 +162,7 @@ TEST(GuiRedirect, BoolBytePassesUnchanged)
     GuiModule m(guiFile(), u"VX-Bool-RedirSDK3");
     m.setByte(0, 2);
     m.setInt(2, 5); // a four-byte value counts as true: stored as 1
-    EXPECT_EQ(sent(m), (SentList{{1, {2}}, {3, {1}}}));
+    EXPECT_EQ(takeSent(m), (SentList{{1, {2}}, {3, {1}}}));
 }
 
 TEST(GuiRedirect, EmptyBlobReplacingAFullOneIsSentWithCountZero)
@@ -203,7 +173,7 @@ TEST(GuiRedirect, EmptyBlobReplacingAFullOneIsSentWithCountZero)
     m.setBytes(0, {});
     m.setBytes(0, {1, 3});
     m.setBytes(0, {1, 3, 0});
-    EXPECT_EQ(sent(m), (SentList{{1, {1, 2}}, {1, {}}, {1, {1, 3}}, {1, {1, 3, 0}}}));
+    EXPECT_EQ(takeSent(m), (SentList{{1, {1, 2}}, {1, {}}, {1, {1, 3}}, {1, {1, 3, 0}}}));
 }
 
 // ---- Switches ------------------------------------------------------------------
@@ -229,18 +199,18 @@ TEST(GuiSwitch, SelectChoosesTheSource)
         GuiModule m(guiFile(), c.id);
         m.setBytes(0, c.a);
         m.setBytes(1, c.b); // select false: A again, nothing new
-        EXPECT_EQ(sent(m), (SentList{{3, c.a}}));
+        EXPECT_EQ(takeSent(m), (SentList{{3, c.a}}));
         m.setByte(2, 1);
-        EXPECT_EQ(sent(m), (SentList{{3, c.b}}));
+        EXPECT_EQ(takeSent(m), (SentList{{3, c.b}}));
         m.setBytes(0, c.x); // A changes while B is selected: output stays B
-        EXPECT_TRUE(sent(m).empty());
+        EXPECT_TRUE(takeSent(m).empty());
         m.setByte(2, 0);
-        EXPECT_EQ(sent(m), (SentList{{3, c.x}}));
+        EXPECT_EQ(takeSent(m), (SentList{{3, c.x}}));
         m.setByte(2, 2); // any non-zero byte selects B
-        EXPECT_EQ(sent(m), (SentList{{3, c.b}}));
+        EXPECT_EQ(takeSent(m), (SentList{{3, c.b}}));
         m.setInt(2, 0);
         m.setInt(2, 256); // four bytes: non-zero counts as true
-        EXPECT_EQ(sent(m), (SentList{{3, c.x}, {3, c.b}}));
+        EXPECT_EQ(takeSent(m), (SentList{{3, c.x}, {3, c.b}}));
     }
 }
 
@@ -253,11 +223,11 @@ TEST(GuiSwitch, OutputIsWrittenBackIntoInputA)
         m.setBytes(0, c.a);
         m.setBytes(1, c.b);
         m.setByte(2, 1);
-        sent(m);
+        takeSent(m);
         m.setBytes(3, c.x);
-        EXPECT_EQ(sent(m), (SentList{{0, c.x}}));
+        EXPECT_EQ(takeSent(m), (SentList{{0, c.x}}));
         m.firePinHandler(1); // the output goes back to B
-        EXPECT_EQ(sent(m), (SentList{{3, c.b}}));
+        EXPECT_EQ(takeSent(m), (SentList{{3, c.b}}));
     }
 }
 
@@ -265,12 +235,12 @@ TEST(GuiSwitch, TextSwitchOutputGoesNowhere)
 {
     GuiModule m(guiFile(), u"VX-Text-SwitchSDK3");
     m.setText(0, u"a");
-    sent(m);
+    takeSent(m);
     EXPECT_EQ(m.setText(3, u"x"), gmpi::MP_OK);
-    EXPECT_TRUE(sent(m).empty());
+    EXPECT_TRUE(takeSent(m).empty());
     // Input A is still "a": it comes back on the output.
     m.firePinHandler(0);
-    EXPECT_EQ(sent(m), (SentList{{3, textBytes(u"a")}}));
+    EXPECT_EQ(takeSent(m), (SentList{{3, textBytes(u"a")}}));
 }
 
 TEST(GuiSwitch, FloatSwitchPassesBytesAsUnits)
@@ -282,7 +252,7 @@ TEST(GuiSwitch, FloatSwitchPassesBytesAsUnits)
     m.setBytes(0, floatBytes(nan));
     m.setBytes(0, floatBytes(nan)); // the same bytes: not sent again
     m.setBytes(0, {1, 2, 3, 4, 5}); // an odd last byte is dropped
-    EXPECT_EQ(sent(m), (SentList{{3, floatBytes(0.0f)}, {3, floatBytes(-0.0f)}, {3, floatBytes(nan)}, {3, {1, 2, 3, 4}}}));
+    EXPECT_EQ(takeSent(m), (SentList{{3, floatBytes(0.0f)}, {3, floatBytes(-0.0f)}, {3, floatBytes(nan)}, {3, {1, 2, 3, 4}}}));
 }
 
 // ---- Fixed values -------------------------------------------------------------
@@ -303,15 +273,15 @@ TEST(GuiFixedValue, CopiesPinZeroOneWay)
     for (const FixedCase& c : fixedValues) {
         GuiModule m(guiFile(), c.id);
         m.setBytes(0, c.v);
-        EXPECT_EQ(sent(m), (SentList{{1, c.v}}));
+        EXPECT_EQ(takeSent(m), (SentList{{1, c.v}}));
         // The host overwrites pin 1: nothing flows back, and the value stays
         // until pin 0 brings another one.
         EXPECT_EQ(m.setBytes(1, c.w), gmpi::MP_OK);
-        EXPECT_TRUE(sent(m).empty());
+        EXPECT_TRUE(takeSent(m).empty());
         m.setBytes(0, c.w);
-        EXPECT_TRUE(sent(m).empty());
+        EXPECT_TRUE(takeSent(m).empty());
         m.setBytes(0, c.v);
-        EXPECT_EQ(sent(m), (SentList{{1, c.v}}));
+        EXPECT_EQ(takeSent(m), (SentList{{1, c.v}}));
     }
 }
 
@@ -320,10 +290,10 @@ TEST(GuiFixedValue, FloatNanResentNegativeZeroKept)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     GuiModule m(guiFile(), u"VX-Fixed-Float-SDK3");
     m.setFloat(0, -0.0f);
-    EXPECT_TRUE(sent(m).empty());
+    EXPECT_TRUE(takeSent(m).empty());
     m.setFloat(0, nan);
     m.firePinHandler(0);
-    EXPECT_EQ(sent(m), (SentList{{1, floatBytes(nan)}, {1, floatBytes(nan)}}));
+    EXPECT_EQ(takeSent(m), (SentList{{1, floatBytes(nan)}, {1, floatBytes(nan)}}));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "mp_gui.h"
 
 #include <gtest/gtest.h>
-#include <test_support.h>
+#include "test_support.h"
 
 #include <cmath>
 #include <limits>

@@ -25,7 +25,7 @@ TEST(GuiTextFrame, Layouts)
         {substring, {1, 8, 8, 1, 8}},
     };
     for (const auto& [id, types] : layouts) {
-        GuiModule m(guiCollectionFile(), id);
+        GuiModule m(guiFile(), id);
         ASSERT_EQ(m.pins().size(), types.size());
         for (size_t k = 0; k < types.size(); ++k) {
             EXPECT_EQ(m.pins()[k].index, static_cast<int32_t>(k));
@@ -37,7 +37,7 @@ TEST(GuiTextFrame, Layouts)
 
 class GuiText : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(GuiText, SendsInOrder) { runScenario(guiCollectionFile(), GetParam()); }
+TEST_P(GuiText, SendsInOrder) { runScenario(guiFile(), GetParam()); }
 
 const std::vector<Scenario> appendScenarios = {
     // Every part is enclosed by one space on each side; a store into a part
@@ -108,17 +108,16 @@ std::vector<Scenario> substringScenarios()
     };
 }
 
-std::string scenarioName(const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Append, GuiText, ::testing::ValuesIn(appendScenarios), scenarioName);
-INSTANTIATE_TEST_SUITE_P(Capitalise, GuiText, ::testing::ValuesIn(capitaliseScenarios), scenarioName);
-INSTANTIATE_TEST_SUITE_P(Substring, GuiText, ::testing::ValuesIn(substringScenarios()), scenarioName);
+INSTANTIATE_TEST_SUITE_P(Append, GuiText, ::testing::ValuesIn(appendScenarios), vxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Capitalise, GuiText, ::testing::ValuesIn(capitaliseScenarios), vxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Substring, GuiText, ::testing::ValuesIn(substringScenarios()), vxtest::CaseName());
 
 // ---- Part pins of text append ------------------------------------------------------
 
 TEST(GuiTextAppend, PartPinsGrowToTheIndexAndStay)
 {
-    GuiModule m(guiCollectionFile(), textAppend);
+    GuiModule m(guiFile(), textAppend);
     EXPECT_EQ(m.storeText(5, u"E"), gmpi::MP_OK);
     const auto& pins = m.refreshPins();
     ASSERT_EQ(pins.size(), 6u);
@@ -134,7 +133,7 @@ TEST(GuiTextAppend, PartPinsGrowToTheIndexAndStay)
 
 TEST(GuiTextAppend, IndexBoundSharedWithTheGrowingGates)
 {
-    GuiModule m(guiCollectionFile(), textAppend);
+    GuiModule m(guiFile(), textAppend);
     // Beyond the bound: -1, and nothing is created, stored or joined.
     EXPECT_EQ(m.storeText(1025, u"X"), gmpi::MP_FAIL);
     EXPECT_EQ(m.storeText(INT32_MAX, u"X"), gmpi::MP_FAIL);

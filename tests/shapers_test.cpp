@@ -15,11 +15,7 @@ using vxhost::AudioModule;
 using vxhost::HostRecord;
 using vxhost::ModuleFile;
 
-const ModuleFile& dspFile()
-{
-    static ModuleFile file(vxtest::modulePath("VX-DSP-SDK3.sem"));
-    return file;
-}
+using vxtest::dspFile;
 
 struct ShaperCase {
     const char* name;
@@ -93,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, ShaperValues, ::testing::Values(
     ShaperCase{"wave_unit_x", u"VX-WaveshaperSDK3", 0, {{1, -1.0f}, {2, 0.9f}, {3, 0.25f}}, 4, -0.25f},
     ShaperCase{"wave_shape_minus_one", u"VX-WaveshaperSDK3", 0, {{1, 0.5f}, {2, -1.0f}, {3, 1.0f}}, 4, 0.0f},
     ShaperCase{"wave_infinite_x", u"VX-WaveshaperSDK3", 0, {{1, inf}, {2, 0.5f}, {3, 1.0f}}, 4, nan}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 TEST(Shapers, ModeModulesWriteNothingUntilTheModePinHasAValue)
 {
@@ -185,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, ShaperStreaming, ::testing::Values(
     StreamingCase{"wave_zero_x_streaming_level", u"VX-WaveshaperSDK3", {{1, -0.0f, false}, {3, 1.0f, true}}, 4, false},
     StreamingCase{"wave_static_x_streaming_level", u"VX-WaveshaperSDK3", {{1, 0.5f, false}, {3, 1.0f, true}}, 4, true},
     StreamingCase{"wave_streaming_x_static_level", u"VX-WaveshaperSDK3", {{1, 0.5f, true}, {3, 1.0f, false}}, 4, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vxtest::CaseName());
 
 TEST(ShapersCli, VxhostReproducesExamplesAndShowsUnwrittenFrames)
 {

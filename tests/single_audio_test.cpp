@@ -24,17 +24,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kSentinel = -777.0f; // output contents a routine did not write
 constexpr int32_t kBlock = 64;
 
-const ModuleFile& balanceFile()
-{
-    static const ModuleFile file(vxtest::modulePath("Vxbalance.sem"));
-    return file;
-}
-
-const ModuleFile& voltsFile()
-{
-    static const ModuleFile file(vxtest::modulePath("Vxvoltstodb.sem"));
-    return file;
-}
+using vxtest::balanceFile;
+using vxtest::voltsFile;
 
 void fill(AudioModule& m, int32_t pin, float value)
 {

@@ -33,17 +33,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 const std::u16string kRescaleId = u"VX-Rescale2";
 const std::u16string kResetId = u"quorvalt DoubleClick Reset";
 
-const ModuleFile& rescaleFile()
-{
-    static const ModuleFile file(vxtest::modulePath("Vxrescale2.sem"));
-    return file;
-}
-
-const ModuleFile& resetFile()
-{
-    static const ModuleFile file(vxtest::modulePath("qv_DoubleClickReset.dll"));
-    return file;
-}
+using vxtest::rescaleFile;
+using vxtest::resetFile;
 
 // A value the module sent: pin and float bits.
 struct Sent {

@@ -2,7 +2,7 @@
 // arguments, run on the routing modules of VX-GUI-SDK3.
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <test_support.h>
+#include "test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "canvas.h"
 
 #include <gtest/gtest.h>
-#include <test_support.h>
+#include "test_support.h"
 
 #include <cstdio>
 #include <string>

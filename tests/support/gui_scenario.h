@@ -117,10 +117,4 @@ inline void runScenario(const vxhost::ModuleFile& file, const Scenario& s)
     EXPECT_EQ(takeSent(m), s.expected);
 }
 
-inline const vxhost::ModuleFile& guiCollectionFile()
-{
-    static vxhost::ModuleFile file(modulePath("VX-GUI-SDK3.sem"));
-    return file;
-}
-
 } // namespace vxtest

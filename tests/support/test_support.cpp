@@ -1,7 +1,10 @@
 #include "test_support.h"
 
+#include "module_file.h"
+
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 namespace vxtest {
@@ -21,6 +24,25 @@ std::vector<std::string> moduleFileNames()
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+const vxhost::ModuleFile& loadedModuleFile(const std::string& fileName)
+{
+    static std::map<std::string, std::unique_ptr<vxhost::ModuleFile>> loaded;
+    std::unique_ptr<vxhost::ModuleFile>& file = loaded[fileName];
+    if (!file)
+        file = std::make_unique<vxhost::ModuleFile>(modulePath(fileName));
+    return *file;
+}
+
+std::string testNameOfId(const std::u16string& id)
+{
+    std::string name;
+    for (char16_t c : id) {
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
+            name += static_cast<char>(c);
+    }
+    return name;
 }
 
 std::vector<std::string> lines(const std::string& text)

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace vxhost {
+class ModuleFile;
+}
+
 namespace vxtest {
 
 // Path of a built module file, e.g. modulePath("VX-DSP-SDK3.sem").
@@ -14,6 +18,17 @@ std::string modulePath(const std::string& fileName);
 
 // File names of every built module file (.sem and .dll), sorted.
 std::vector<std::string> moduleFileNames();
+
+// A built module file, loaded on first use and kept loaded for the whole
+// test program: the same object for every call with the same name.
+const vxhost::ModuleFile& loadedModuleFile(const std::string& fileName);
+
+inline const vxhost::ModuleFile& dspFile() { return loadedModuleFile("VX-DSP-SDK3.sem"); }
+inline const vxhost::ModuleFile& guiFile() { return loadedModuleFile("VX-GUI-SDK3.sem"); }
+inline const vxhost::ModuleFile& balanceFile() { return loadedModuleFile("Vxbalance.sem"); }
+inline const vxhost::ModuleFile& voltsFile() { return loadedModuleFile("Vxvoltstodb.sem"); }
+inline const vxhost::ModuleFile& rescaleFile() { return loadedModuleFile("Vxrescale2.sem"); }
+inline const vxhost::ModuleFile& resetFile() { return loadedModuleFile("qv_DoubleClickReset.dll"); }
 
 inline uint32_t bitsOf(float value)
 {
@@ -28,6 +43,34 @@ inline float fromBits(uint32_t bits)
     std::memcpy(&value, &bits, 4);
     return value;
 }
+
+inline uint64_t bitsOfDouble(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    return bits;
+}
+
+// Names of parameterised tests (the last argument of
+// INSTANTIATE_TEST_SUITE_P): a case's `name` field, or its module `id` with
+// all but ASCII letters and digits dropped ("VX-BiQuadSDK3" -> VXBiQuadSDK3).
+std::string testNameOfId(const std::u16string& id);
+
+struct CaseName {
+    template <class Info>
+    std::string operator()(const Info& info) const
+    {
+        return std::string(info.param.name);
+    }
+};
+
+struct ModuleIdName {
+    template <class Info>
+    std::string operator()(const Info& info) const
+    {
+        return testNameOfId(info.param.id);
+    }
+};
 
 struct CommandResult {
     int status;
@@ -50,3 +93,8 @@ std::map<std::string, std::pair<std::string, int32_t>> listedModules(const std::
 #define EXPECT_FLOAT_BITS(expected, actual)                                                   \
     EXPECT_EQ(::vxtest::bitsOf(static_cast<float>(expected)), ::vxtest::bitsOf(actual))      \
         << "expected " << static_cast<float>(expected) << " got " << (actual)
+
+// The same for doubles.
+#define EXPECT_DOUBLE_BITS(expected, actual)                                                  \
+    EXPECT_EQ(::vxtest::bitsOfDouble(expected), ::vxtest::bitsOfDouble(actual))              \
+        << "expected " << (expected) << " got " << (actual)
