@@ -8,7 +8,7 @@
 // ends.
 #include "audio_host.h"
 #include "fuzz_input.h"
-#include "known_ids.h"
+#include "held_faces.h"
 #include "module_set.h"
 
 #include <algorithm>
@@ -91,8 +91,7 @@ public:
 
         // Destruction: every reference the host took is given back, and the
         // last one destroys the module, which gives back the host's.
-        for (gmpi::IMpUnknown* extra : heldFaces)
-            extra->dropReference();
+        heldFaces.dropAll();
         plugin->dropReference();
         const int32_t remaining = unknown->dropReference();
         if (remaining != 0)
@@ -242,27 +241,6 @@ private:
         ++host->currentBlock;
     }
 
-    void queryInterface()
-    {
-        const gmpi::MpGuid& iid = knownIids[input.pick(knownIids.size())];
-        void* face = reinterpret_cast<void*>(uintptr_t{1});
-        const int32_t found = unknown->findInterface(iid, &face);
-        checkResult("findInterface", found);
-        if ((found == gmpi::MP_OK) != (face != nullptr))
-            violated("findInterface result and interface disagree", found);
-        if (face != nullptr)
-            heldFaces.push_back(static_cast<gmpi::IMpUnknown*>(face));
-    }
-
-    void dropHeldFace()
-    {
-        if (heldFaces.empty())
-            return;
-        const size_t n = input.pick(heldFaces.size());
-        heldFaces[n]->dropReference();
-        heldFaces.erase(heldFaces.begin() + static_cast<std::ptrdiff_t>(n));
-    }
-
     void auxiliaryCall()
     {
         const int32_t id = input.i32();
@@ -317,7 +295,7 @@ private:
     std::vector<vxhost::PinInfo> layout;
     std::vector<std::vector<float>> pool;
     std::vector<Event> pending;
-    std::vector<gmpi::IMpUnknown*> heldFaces;
+    HeldFaces heldFaces;
 
 public:
     void step()
@@ -331,8 +309,8 @@ public:
         case 5:
         case 6: fillBuffer(); break;
         case 7: attach(); break;
-        case 8: queryInterface(); break;
-        case 9: dropHeldFace(); break;
+        case 8: heldFaces.query(input, unknown); break;
+        case 9: heldFaces.dropOne(input); break;
         case 10: auxiliaryCall(); break;
         default: describePins(); break;
         }

@@ -7,8 +7,8 @@
 // input ends, at whatever point that is.
 #include "canvas.h"
 #include "fuzz_input.h"
+#include "held_faces.h"
 #include "gui_host.h"
-#include "known_ids.h"
 #include "module_set.h"
 
 #include <algorithm>
@@ -104,8 +104,7 @@ public:
             face2->dropReference();
         if (graphics != nullptr)
             graphics->dropReference();
-        for (gmpi::IMpUnknown* extra : heldFaces)
-            extra->dropReference();
+        heldFaces.dropAll();
         const int32_t remaining = unknown->dropReference();
         if (remaining != 0)
             violated("module references left after the host dropped its last", remaining);
@@ -129,8 +128,8 @@ public:
             if (!started)
                 startUp();
             break;
-        case 8: queryInterface(); break;
-        case 9: dropHeldFace(); break;
+        case 8: heldFaces.query(input, unknown); break;
+        case 9: heldFaces.dropOne(input); break;
         default: draw(); break;
         }
         checkRecords();
@@ -298,27 +297,6 @@ private:
         }
     }
 
-    void queryInterface()
-    {
-        const gmpi::MpGuid& iid = knownIids[input.pick(knownIids.size())];
-        void* found = reinterpret_cast<void*>(uintptr_t{1});
-        const int32_t result = unknown->findInterface(iid, &found);
-        checkResult("findInterface", result);
-        if ((result == gmpi::MP_OK) != (found != nullptr))
-            violated("findInterface result and interface disagree", result);
-        if (found != nullptr)
-            heldFaces.push_back(static_cast<gmpi::IMpUnknown*>(found));
-    }
-
-    void dropHeldFace()
-    {
-        if (heldFaces.empty())
-            return;
-        const size_t n = input.pick(heldFaces.size());
-        heldFaces[n]->dropReference();
-        heldFaces.erase(heldFaces.begin() + static_cast<std::ptrdiff_t>(n));
-    }
-
     // Values the module sent: only for pins it has, at sub-index 0.
     void checkRecords()
     {
@@ -344,7 +322,7 @@ private:
     gmpi::IMpUserInterface2B* face2 = nullptr;
     ISeGraphicsComposited* graphics = nullptr;
     std::vector<vxhost::PinInfo> layout;
-    std::vector<gmpi::IMpUnknown*> heldFaces;
+    HeldFaces heldFaces;
     int32_t lastStored = 0;
     bool started = false;
     int32_t gdiplusObjects = 0;
