@@ -22,7 +22,7 @@
 // +0.0 equals -0.0. A module file built with VX_GUI_FLOAT_UNORDERED_EQUAL
 // counts a NaN on either side as equal instead (a NaN is never sent and a
 // stored NaN is never replaced).
-namespace mp_gui {
+namespace vxgui {
 
 inline bool floatsEqualOrdered(float a, float b)
 {
@@ -48,7 +48,7 @@ inline bool floatsEqual(float a, float b)
         return floatsEqualOrdered(a, b);
 }
 
-} // namespace mp_gui
+} // namespace vxgui
 
 // The face through which a pin sends its value to the host.
 class GuiPinOwner {
@@ -242,7 +242,7 @@ private:
     bool equalToCurrent(ValueRef newValue) const
     {
         if constexpr (std::is_same_v<T, float>)
-            return mp_gui::floatsEqual(current, newValue);
+            return vxgui::floatsEqual(current, newValue);
         else
             return current == newValue;
     }

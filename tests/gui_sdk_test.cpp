@@ -136,11 +136,11 @@ TEST(GuiFloatComparison, OrderedAndUnorderedRules)
         {INFINITY, INFINITY, true, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(mp_gui::floatsEqualOrdered(c.a, c.b), c.ordered) << c.a << " vs " << c.b;
-        EXPECT_EQ(mp_gui::floatsEqualUnordered(c.a, c.b), c.unordered) << c.a << " vs " << c.b;
+        EXPECT_EQ(vxgui::floatsEqualOrdered(c.a, c.b), c.ordered) << c.a << " vs " << c.b;
+        EXPECT_EQ(vxgui::floatsEqualUnordered(c.a, c.b), c.unordered) << c.a << " vs " << c.b;
     }
     // Built without VX_GUI_FLOAT_UNORDERED_EQUAL: the collection's rule.
-    EXPECT_FALSE(mp_gui::floatNanCountsAsEqual);
+    EXPECT_FALSE(vxgui::floatNanCountsAsEqual);
 }
 
 TEST_F(GuiSdkTest, PinsStartAtTheirDefaultsAndNothingIsSent)

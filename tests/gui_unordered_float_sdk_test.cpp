@@ -43,7 +43,7 @@ TEST(GuiUnorderedFloat, NanIsNeverSentNorReplaced)
     CountingHost host;
     auto* module = new OneFloat();
     ASSERT_EQ(module->bindHost(&host), gmpi::MP_OK);
-    EXPECT_TRUE(mp_gui::floatNanCountsAsEqual);
+    EXPECT_TRUE(vxgui::floatNanCountsAsEqual);
 
     module->pin.assign(nan); // 0.0 held: NaN counts as equal
     module->pin.assign(-0.0f);
