@@ -145,11 +145,7 @@ public:
     int32_t lastOutput = -1;
 };
 
-const vxhost::ModuleFile& guiFile()
-{
-    static const vxhost::ModuleFile file(vxtest::modulePath("VX-GUI-SDK3.sem"));
-    return file;
-}
+using vxtest::guiFile;
 
 struct Gate {
     const char16_t* id;

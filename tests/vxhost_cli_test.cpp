@@ -1,8 +1,9 @@
 // vxhost as a user meets it: bad invocations and their exit status (2 for
 // arguments, 1 for failures while running) and message, help, warnings, and
 // write errors on standard output.
+#include "test_support.h"
+
 #include <gtest/gtest.h>
-#include <test_support.h>
 
 #include <cstdio>
 #include <fstream>
