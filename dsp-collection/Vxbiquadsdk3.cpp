@@ -59,7 +59,10 @@ public:
         return 0;
     }
 
-    // Called by the SDK after the pins took the events of one event time.
+    // Run by the SDK at each event time with new values. The output is
+    // declared streaming and sleep forbidden whatever the inputs do; only the
+    // settling routine declares it static and permits sleep, once the cascade
+    // has settled on a static input.
     void onPinsChanged() override
     {
         for (int32_t j = 0; j < 7; ++j) {

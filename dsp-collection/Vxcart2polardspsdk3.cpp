@@ -28,7 +28,9 @@ public:
     }
     ~Vxcart2polardspsdk3() override = default;
 
-    // Called by the SDK after the pins took the events of one event time.
+    // Run by the SDK at each event time with new values. Both outputs stream
+    // when X or Y streams (the range, the method and the gate do not enter);
+    // sleep is permitted while neither does.
     void onPinsChanged() override
     {
         // The range chooses the routine (other values keep it); the method

@@ -15,7 +15,9 @@ public:
     }
     ~Vxfoldback2() override = default;
 
-    // Called by the SDK after the pins took the events of one event time.
+    // Run by the SDK at each event time with new values. The output streams
+    // exactly when the signal streams (the mode and the gain do not enter);
+    // sleep is permitted while it is static.
     void onPinsChanged() override
     {
         if (modeIn.changed()) {

@@ -16,7 +16,11 @@ public:
     }
     ~Vxlimit2() override = default;
 
-    // Called by the SDK after the pins took the events of one event time.
+    // Run by the SDK at each event time with new values. The output streams
+    // when the signal streams or holds a non-zero static value under a
+    // streaming post-gain, and the post-gain streams or holds a non-zero
+    // static value (the pre-gain and the bounds do not enter); sleep is
+    // permitted while it is static.
     void onPinsChanged() override
     {
         // The output is x times the post-gain: it streams unless one factor

@@ -18,7 +18,9 @@ public:
     }
     ~Vxmath2sdk3() override = default;
 
-    // Called by the SDK after the pins took the events of one event time.
+    // Run by the SDK at each event time with new values. The output streams
+    // exactly when the signal streams (the operation does not enter); sleep
+    // is permitted while it is static.
     void onPinsChanged() override
     {
         // Only 0 to 5 choose (as unsigned, so negatives fail); others keep

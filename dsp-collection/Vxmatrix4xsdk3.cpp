@@ -19,7 +19,9 @@ public:
     }
     ~Vxmatrix4xsdk3() override = default;
 
-    // Called by the SDK after the pins took the events of one event time.
+    // Run by the SDK at each event time with new values. All four outputs
+    // stream when any of the four signals streams (the gains do not enter);
+    // sleep is permitted while none does.
     void onPinsChanged() override
     {
         // Gains alone cannot make a static signal stream.

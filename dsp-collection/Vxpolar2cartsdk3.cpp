@@ -21,7 +21,9 @@ public:
     }
     ~Vxpolar2cartsdk3() override = default;
 
-    // Called by the SDK after the pins took the events of one event time.
+    // Run by the SDK at each event time with new values. Both outputs stream
+    // exactly when the magnitude streams (the angle and the method do not
+    // enter); sleep is permitted while it is static.
     void onPinsChanged() override
     {
         if (methodIn.changed()) {

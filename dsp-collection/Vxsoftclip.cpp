@@ -12,7 +12,9 @@ public:
     }
     ~Vxsoftclip() override = default;
 
-    // Called by the SDK after the pins took the events of one event time.
+    // Run by the SDK at each event time with new values. The output streams
+    // exactly when the signal streams (the drive does not enter); sleep is
+    // permitted while it is static.
     void onPinsChanged() override
     {
         const bool streaming = signalIn.streaming();

@@ -16,7 +16,9 @@ public:
     }
     ~Vxstereopansdk3() override = default;
 
-    // Called by the SDK after the pins took the events of one event time.
+    // Run by the SDK at each event time with new values. Both outputs stream
+    // when either side streams and the gain streams or holds a non-zero
+    // static value; sleep is permitted while they are static.
     void onPinsChanged() override
     {
         // Either side streaming makes its output change every frame, even

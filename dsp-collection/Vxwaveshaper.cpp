@@ -16,7 +16,11 @@ public:
     }
     ~Vxwaveshaper() override = default;
 
-    // Called by the SDK after the pins took the events of one event time.
+    // Run by the SDK at each event time with new values. The output streams
+    // when the signal streams or holds a non-zero static value under a
+    // streaming level, and the level streams or holds a non-zero static value
+    // (the mode and the shape do not enter); sleep is permitted while it is
+    // static.
     void onPinsChanged() override
     {
         if (modeIn.changed()) {

@@ -17,7 +17,9 @@ public:
     }
     ~Vxbalance() override = default;
 
-    // Called by the SDK after the pins took the events of one event time.
+    // Run by the SDK at each event time with new values. Both outputs are
+    // always declared streaming; sleep is permitted while neither side
+    // streams or the gain holds a static zero (or NaN), forbidden otherwise.
     void onPinsChanged() override
     {
         bool active = leftIn.streaming() || rightIn.streaming();

@@ -16,7 +16,8 @@ public:
     }
     ~Vxvoltstodb() override = default;
 
-    // Called by the SDK after the pins took the events of one event time.
+    // Run by the SDK at each event time with new values. The output streams
+    // when the signal or the reference streams.
     // Sleep stays automatic: once nothing streams the SDK lets the module
     // run on for one host block and then sleep.
     void onPinsChanged() override
