@@ -12,7 +12,7 @@ public:
         registerPin(0, xPin, &Vx3ddistancesdk3Gui::onCoordinateChanged);
         registerPin(1, yPin, &Vx3ddistancesdk3Gui::onCoordinateChanged);
         registerPin(2, zPin, &Vx3ddistancesdk3Gui::onCoordinateChanged);
-        registerPin(3, distance, emptyHandler);
+        registerPin(3, distancePin, emptyHandler);
     }
     ~Vx3ddistancesdk3Gui() override = default;
 
@@ -27,14 +27,14 @@ public:
         ySquared = y * y;
         zSquared = z * z;
         const float planar = sqrtf(xSquared + ySquared);
-        distance.assign(sqrtf(planar * planar + zSquared));
+        distancePin.assign(sqrtf(planar * planar + zSquared));
     }
 
 private:
     MpGuiPin<float> xPin;
     MpGuiPin<float> yPin;
     MpGuiPin<float> zPin;
-    MpGuiPin<float> distance;
+    MpGuiPin<float> distancePin;
 
     float x = 0.0f;
     float y = 0.0f;

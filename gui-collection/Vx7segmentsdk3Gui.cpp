@@ -7,9 +7,9 @@ class Vx7segmentsdk3Gui : public MpGuiBase {
 public:
     Vx7segmentsdk3Gui()
     {
-        registerPin(0, digit, &Vx7segmentsdk3Gui::onDigitChanged);
+        registerPin(0, digitPin, &Vx7segmentsdk3Gui::onDigitChanged);
         for (int32_t k = 0; k < segmentCount; ++k)
-            registerPin(k + 1, segments[k], emptyHandler);
+            registerPin(k + 1, segmentPins[k], emptyHandler);
     }
     ~Vx7segmentsdk3Gui() override = default;
 
@@ -17,11 +17,11 @@ public:
     // 0 to 9 leaves them as they are.
     void onDigitChanged()
     {
-        const uint32_t d = static_cast<uint32_t>(digit.value());
+        const uint32_t d = static_cast<uint32_t>(digitPin.value());
         if (d > 9)
             return;
         for (int32_t k = 0; k < segmentCount; ++k)
-            segments[k].assign(segmentTable[d][k]);
+            segmentPins[k].assign(segmentTable[d][k]);
     }
 
 private:
@@ -42,8 +42,8 @@ private:
         {1, 1, 1, 1, 0, 1, 1}, // 9
     };
 
-    MpGuiPin<int32_t> digit;
-    MpGuiPin<float> segments[segmentCount];
+    MpGuiPin<int32_t> digitPin;
+    MpGuiPin<float> segmentPins[segmentCount];
 };
 
 namespace {

@@ -7,24 +7,24 @@ class Vxblobredirsdk3Gui : public MpGuiBase {
 public:
     Vxblobredirsdk3Gui()
     {
-        registerPin(0, pin0, &Vxblobredirsdk3Gui::onPin0Changed);
-        registerPin(1, pin1, &Vxblobredirsdk3Gui::onPin1Changed);
-        registerPin(2, pin2, &Vxblobredirsdk3Gui::onPin2Changed);
-        registerPin(3, pin3, &Vxblobredirsdk3Gui::onPin3Changed);
+        registerPin(0, firstPin, &Vxblobredirsdk3Gui::onPin0Changed);
+        registerPin(1, firstLinkedPin, &Vxblobredirsdk3Gui::onPin1Changed);
+        registerPin(2, secondPin, &Vxblobredirsdk3Gui::onPin2Changed);
+        registerPin(3, secondLinkedPin, &Vxblobredirsdk3Gui::onPin3Changed);
     }
     ~Vxblobredirsdk3Gui() override = default;
 
     // Pin handlers, run by the SDK on every notification of their pin.
-    void onPin0Changed() { pin1.assign(pin0.value()); }
-    void onPin1Changed() { pin0.assign(pin1.value()); }
-    void onPin2Changed() { pin3.assign(pin2.value()); }
-    void onPin3Changed() { pin2.assign(pin3.value()); }
+    void onPin0Changed() { firstLinkedPin.assign(firstPin.value()); }
+    void onPin1Changed() { firstPin.assign(firstLinkedPin.value()); }
+    void onPin2Changed() { secondLinkedPin.assign(secondPin.value()); }
+    void onPin3Changed() { secondPin.assign(secondLinkedPin.value()); }
 
 private:
-    MpGuiPin<MpBlob> pin0;
-    MpGuiPin<MpBlob> pin1;
-    MpGuiPin<MpBlob> pin2;
-    MpGuiPin<MpBlob> pin3;
+    MpGuiPin<MpBlob> firstPin;
+    MpGuiPin<MpBlob> firstLinkedPin;
+    MpGuiPin<MpBlob> secondPin;
+    MpGuiPin<MpBlob> secondLinkedPin;
 };
 
 namespace {

@@ -8,26 +8,26 @@ class Vxblobswitchsdk3Gui : public MpGuiBase {
 public:
     Vxblobswitchsdk3Gui()
     {
-        registerPin(0, inputA, &Vxblobswitchsdk3Gui::onSwitchInputChanged);
-        registerPin(1, inputB, &Vxblobswitchsdk3Gui::onSwitchInputChanged);
-        registerPin(2, select, &Vxblobswitchsdk3Gui::onSwitchInputChanged);
-        registerPin(3, output, &Vxblobswitchsdk3Gui::onSwitchOutputChanged);
+        registerPin(0, inputAPin, &Vxblobswitchsdk3Gui::onSwitchInputChanged);
+        registerPin(1, inputBPin, &Vxblobswitchsdk3Gui::onSwitchInputChanged);
+        registerPin(2, selectPin, &Vxblobswitchsdk3Gui::onSwitchInputChanged);
+        registerPin(3, outputPin, &Vxblobswitchsdk3Gui::onSwitchOutputChanged);
     }
     ~Vxblobswitchsdk3Gui() override = default;
 
     // Handler of both inputs and the select pin: any non-zero select byte
     // chooses input B.
-    void onSwitchInputChanged() { output.assign(select.value() != 0 ? inputB.value() : inputA.value()); }
+    void onSwitchInputChanged() { outputPin.assign(selectPin.value() != 0 ? inputBPin.value() : inputAPin.value()); }
 
     // Handler of the output: writes it back into input A, whatever the
     // select pin holds; the output itself is not recomputed.
-    void onSwitchOutputChanged() { inputA.assign(output.value()); }
+    void onSwitchOutputChanged() { inputAPin.assign(outputPin.value()); }
 
 private:
-    MpGuiPin<MpBlob> inputA;
-    MpGuiPin<MpBlob> inputB;
-    MpGuiPin<bool> select;
-    MpGuiPin<MpBlob> output;
+    MpGuiPin<MpBlob> inputAPin;
+    MpGuiPin<MpBlob> inputBPin;
+    MpGuiPin<bool> selectPin;
+    MpGuiPin<MpBlob> outputPin;
 };
 
 namespace {

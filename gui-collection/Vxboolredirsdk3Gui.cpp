@@ -7,24 +7,24 @@ class Vxboolredirsdk3Gui : public MpGuiBase {
 public:
     Vxboolredirsdk3Gui()
     {
-        registerPin(0, pin0, &Vxboolredirsdk3Gui::onPin0Changed);
-        registerPin(1, pin1, &Vxboolredirsdk3Gui::onPin1Changed);
-        registerPin(2, pin2, &Vxboolredirsdk3Gui::onPin2Changed);
-        registerPin(3, pin3, &Vxboolredirsdk3Gui::onPin3Changed);
+        registerPin(0, firstPin, &Vxboolredirsdk3Gui::onPin0Changed);
+        registerPin(1, firstLinkedPin, &Vxboolredirsdk3Gui::onPin1Changed);
+        registerPin(2, secondPin, &Vxboolredirsdk3Gui::onPin2Changed);
+        registerPin(3, secondLinkedPin, &Vxboolredirsdk3Gui::onPin3Changed);
     }
     ~Vxboolredirsdk3Gui() override = default;
 
     // Pin handlers, run by the SDK on every notification of their pin.
-    void onPin0Changed() { pin1.assign(pin0.value()); }
-    void onPin1Changed() { pin0.assign(pin1.value()); }
-    void onPin2Changed() { pin3.assign(pin2.value()); }
-    void onPin3Changed() { pin2.assign(pin3.value()); }
+    void onPin0Changed() { firstLinkedPin.assign(firstPin.value()); }
+    void onPin1Changed() { firstPin.assign(firstLinkedPin.value()); }
+    void onPin2Changed() { secondLinkedPin.assign(secondPin.value()); }
+    void onPin3Changed() { secondPin.assign(secondLinkedPin.value()); }
 
 private:
-    MpGuiPin<bool> pin0;
-    MpGuiPin<bool> pin1;
-    MpGuiPin<bool> pin2;
-    MpGuiPin<bool> pin3;
+    MpGuiPin<bool> firstPin;
+    MpGuiPin<bool> firstLinkedPin;
+    MpGuiPin<bool> secondPin;
+    MpGuiPin<bool> secondLinkedPin;
 };
 
 namespace {

@@ -8,26 +8,26 @@ class Vxboolswitchsdk3Gui : public MpGuiBase {
 public:
     Vxboolswitchsdk3Gui()
     {
-        registerPin(0, inputA, &Vxboolswitchsdk3Gui::onSwitchInputChanged);
-        registerPin(1, inputB, &Vxboolswitchsdk3Gui::onSwitchInputChanged);
-        registerPin(2, select, &Vxboolswitchsdk3Gui::onSwitchInputChanged);
-        registerPin(3, output, &Vxboolswitchsdk3Gui::onSwitchOutputChanged);
+        registerPin(0, inputAPin, &Vxboolswitchsdk3Gui::onSwitchInputChanged);
+        registerPin(1, inputBPin, &Vxboolswitchsdk3Gui::onSwitchInputChanged);
+        registerPin(2, selectPin, &Vxboolswitchsdk3Gui::onSwitchInputChanged);
+        registerPin(3, outputPin, &Vxboolswitchsdk3Gui::onSwitchOutputChanged);
     }
     ~Vxboolswitchsdk3Gui() override = default;
 
     // Handler of both inputs and the select pin: any non-zero select byte
     // chooses input B.
-    void onSwitchInputChanged() { output.assign(select.value() != 0 ? inputB.value() : inputA.value()); }
+    void onSwitchInputChanged() { outputPin.assign(selectPin.value() != 0 ? inputBPin.value() : inputAPin.value()); }
 
     // Handler of the output: writes it back into input A, whatever the
     // select pin holds; the output itself is not recomputed.
-    void onSwitchOutputChanged() { inputA.assign(output.value()); }
+    void onSwitchOutputChanged() { inputAPin.assign(outputPin.value()); }
 
 private:
-    MpGuiPin<bool> inputA;
-    MpGuiPin<bool> inputB;
-    MpGuiPin<bool> select;
-    MpGuiPin<bool> output;
+    MpGuiPin<bool> inputAPin;
+    MpGuiPin<bool> inputBPin;
+    MpGuiPin<bool> selectPin;
+    MpGuiPin<bool> outputPin;
 };
 
 namespace {

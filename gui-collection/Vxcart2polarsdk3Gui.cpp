@@ -12,8 +12,8 @@ class Vxcart2polarsdk3Gui : public MpGuiBase {
 public:
     Vxcart2polarsdk3Gui()
     {
-        registerPin(0, rangeMode, &Vxcart2polarsdk3Gui::onCartesianChanged);
-        registerPin(1, modeList);
+        registerPin(0, rangeModePin, &Vxcart2polarsdk3Gui::onCartesianChanged);
+        registerPin(1, modeListPin);
         registerPin(2, xPin, &Vxcart2polarsdk3Gui::onCartesianChanged);
         registerPin(3, yPin, &Vxcart2polarsdk3Gui::onCartesianChanged);
         registerPin(4, magnitudePin, &Vxcart2polarsdk3Gui::onPolarChanged);
@@ -25,7 +25,7 @@ public:
     int32_t startUp() override
     {
         try {
-            modeList.assign(u"180,360");
+            modeListPin.assign(u"180,360");
         } catch (const std::bad_alloc&) {
             return gmpi::MP_FAIL;
         }
@@ -40,7 +40,7 @@ public:
         xSquared = x * x;
         ySquared = y * y;
         cartesianMagnitude = sqrtf(xSquared + ySquared);
-        const int32_t requestedMode = rangeMode.value();
+        const int32_t requestedMode = rangeModePin.value();
         clampedMode = requestedMode < 0 ? 0 : (requestedMode > 1 ? 1 : requestedMode);
         cartesianAngle = (atan2f(y, x) * 180.0f) / pi;
         if (clampedMode == 1 && cartesianAngle < 0.0f)
@@ -59,8 +59,8 @@ public:
     }
 
 private:
-    MpGuiPin<int32_t> rangeMode;
-    StringGuiPin modeList;
+    MpGuiPin<int32_t> rangeModePin;
+    StringGuiPin modeListPin;
     MpGuiPin<float> xPin;
     MpGuiPin<float> yPin;
     MpGuiPin<float> magnitudePin;

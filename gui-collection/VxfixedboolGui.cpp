@@ -7,17 +7,17 @@ class VxfixedboolGui : public MpGuiBase {
 public:
     VxfixedboolGui()
     {
-        registerPin(0, input, &VxfixedboolGui::onPin0Changed);
-        registerPin(1, output, emptyHandler);
+        registerPin(0, inputPin, &VxfixedboolGui::onPin0Changed);
+        registerPin(1, outputPin, emptyHandler);
     }
     ~VxfixedboolGui() override = default;
 
     // Handler of pin 0, run by the SDK on every notification of it.
-    void onPin0Changed() { output.assign(input.value()); }
+    void onPin0Changed() { outputPin.assign(inputPin.value()); }
 
 private:
-    MpGuiPin<bool> input;
-    MpGuiPin<bool> output;
+    MpGuiPin<bool> inputPin;
+    MpGuiPin<bool> outputPin;
 };
 
 namespace {

@@ -7,17 +7,17 @@ class VxfixedfloatGui : public MpGuiBase {
 public:
     VxfixedfloatGui()
     {
-        registerPin(0, input, &VxfixedfloatGui::onPin0Changed);
-        registerPin(1, output, emptyHandler);
+        registerPin(0, inputPin, &VxfixedfloatGui::onPin0Changed);
+        registerPin(1, outputPin, emptyHandler);
     }
     ~VxfixedfloatGui() override = default;
 
     // Handler of pin 0, run by the SDK on every notification of it.
-    void onPin0Changed() { output.assign(input.value()); }
+    void onPin0Changed() { outputPin.assign(inputPin.value()); }
 
 private:
-    MpGuiPin<float> input;
-    MpGuiPin<float> output;
+    MpGuiPin<float> inputPin;
+    MpGuiPin<float> outputPin;
 };
 
 namespace {

@@ -7,17 +7,17 @@ class VxfixedintGui : public MpGuiBase {
 public:
     VxfixedintGui()
     {
-        registerPin(0, input, &VxfixedintGui::onPin0Changed);
-        registerPin(1, output, emptyHandler);
+        registerPin(0, inputPin, &VxfixedintGui::onPin0Changed);
+        registerPin(1, outputPin, emptyHandler);
     }
     ~VxfixedintGui() override = default;
 
     // Handler of pin 0, run by the SDK on every notification of it.
-    void onPin0Changed() { output.assign(input.value()); }
+    void onPin0Changed() { outputPin.assign(inputPin.value()); }
 
 private:
-    MpGuiPin<int32_t> input;
-    MpGuiPin<int32_t> output;
+    MpGuiPin<int32_t> inputPin;
+    MpGuiPin<int32_t> outputPin;
 };
 
 namespace {

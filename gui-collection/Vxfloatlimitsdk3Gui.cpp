@@ -9,10 +9,10 @@ class Vxfloatlimitsdk3Gui : public MpGuiBase {
 public:
     Vxfloatlimitsdk3Gui()
     {
-        registerPin(0, value, &Vxfloatlimitsdk3Gui::onLimitInputChanged);
-        registerPin(1, upperLimit, emptyHandler);
-        registerPin(2, lowerLimit, emptyHandler);
-        registerPin(3, limitedValue, &Vxfloatlimitsdk3Gui::onLimitOutputChanged);
+        registerPin(0, valuePin, &Vxfloatlimitsdk3Gui::onLimitInputChanged);
+        registerPin(1, upperLimitPin, emptyHandler);
+        registerPin(2, lowerLimitPin, emptyHandler);
+        registerPin(3, limitedValuePin, &Vxfloatlimitsdk3Gui::onLimitOutputChanged);
     }
     ~Vxfloatlimitsdk3Gui() override = default;
 
@@ -21,28 +21,28 @@ public:
     // make a NaN limit clamp nothing.
     void onLimitInputChanged()
     {
-        if (value.value() > upperLimit.value())
-            value.assign(upperLimit.value());
-        if (lowerLimit.value() > value.value())
-            value.assign(lowerLimit.value());
-        limitedValue.assign(value.value());
+        if (valuePin.value() > upperLimitPin.value())
+            valuePin.assign(upperLimitPin.value());
+        if (lowerLimitPin.value() > valuePin.value())
+            valuePin.assign(lowerLimitPin.value());
+        limitedValuePin.assign(valuePin.value());
     }
 
     // Handler of pin 3: the same on the limited value, written back into pin 0.
     void onLimitOutputChanged()
     {
-        if (limitedValue.value() > upperLimit.value())
-            limitedValue.assign(upperLimit.value());
-        if (lowerLimit.value() > limitedValue.value())
-            limitedValue.assign(lowerLimit.value());
-        value.assign(limitedValue.value());
+        if (limitedValuePin.value() > upperLimitPin.value())
+            limitedValuePin.assign(upperLimitPin.value());
+        if (lowerLimitPin.value() > limitedValuePin.value())
+            limitedValuePin.assign(lowerLimitPin.value());
+        valuePin.assign(limitedValuePin.value());
     }
 
 private:
-    MpGuiPin<float> value;
-    MpGuiPin<float> upperLimit;
-    MpGuiPin<float> lowerLimit;
-    MpGuiPin<float> limitedValue;
+    MpGuiPin<float> valuePin;
+    MpGuiPin<float> upperLimitPin;
+    MpGuiPin<float> lowerLimitPin;
+    MpGuiPin<float> limitedValuePin;
 };
 
 namespace {

@@ -7,24 +7,24 @@ class Vxfloatredirsdk3Gui : public MpGuiBase {
 public:
     Vxfloatredirsdk3Gui()
     {
-        registerPin(0, pin0, &Vxfloatredirsdk3Gui::onPin0Changed);
-        registerPin(1, pin1, &Vxfloatredirsdk3Gui::onPin1Changed);
-        registerPin(2, pin2, &Vxfloatredirsdk3Gui::onPin2Changed);
-        registerPin(3, pin3, &Vxfloatredirsdk3Gui::onPin3Changed);
+        registerPin(0, firstPin, &Vxfloatredirsdk3Gui::onPin0Changed);
+        registerPin(1, firstLinkedPin, &Vxfloatredirsdk3Gui::onPin1Changed);
+        registerPin(2, secondPin, &Vxfloatredirsdk3Gui::onPin2Changed);
+        registerPin(3, secondLinkedPin, &Vxfloatredirsdk3Gui::onPin3Changed);
     }
     ~Vxfloatredirsdk3Gui() override = default;
 
     // Pin handlers, run by the SDK on every notification of their pin.
-    void onPin0Changed() { pin1.assign(pin0.value()); }
-    void onPin1Changed() { pin0.assign(pin1.value()); }
-    void onPin2Changed() { pin3.assign(pin2.value()); }
-    void onPin3Changed() { pin2.assign(pin3.value()); }
+    void onPin0Changed() { firstLinkedPin.assign(firstPin.value()); }
+    void onPin1Changed() { firstPin.assign(firstLinkedPin.value()); }
+    void onPin2Changed() { secondLinkedPin.assign(secondPin.value()); }
+    void onPin3Changed() { secondPin.assign(secondLinkedPin.value()); }
 
 private:
-    MpGuiPin<float> pin0;
-    MpGuiPin<float> pin1;
-    MpGuiPin<float> pin2;
-    MpGuiPin<float> pin3;
+    MpGuiPin<float> firstPin;
+    MpGuiPin<float> firstLinkedPin;
+    MpGuiPin<float> secondPin;
+    MpGuiPin<float> secondLinkedPin;
 };
 
 namespace {

@@ -10,26 +10,26 @@ class Vxfloatswitchsdk3Gui : public MpGuiBase {
 public:
     Vxfloatswitchsdk3Gui()
     {
-        registerPin(0, inputA, &Vxfloatswitchsdk3Gui::onSwitchInputChanged);
-        registerPin(1, inputB, &Vxfloatswitchsdk3Gui::onSwitchInputChanged);
-        registerPin(2, select, &Vxfloatswitchsdk3Gui::onSwitchInputChanged);
-        registerPin(3, output, &Vxfloatswitchsdk3Gui::onSwitchOutputChanged);
+        registerPin(0, inputAPin, &Vxfloatswitchsdk3Gui::onSwitchInputChanged);
+        registerPin(1, inputBPin, &Vxfloatswitchsdk3Gui::onSwitchInputChanged);
+        registerPin(2, selectPin, &Vxfloatswitchsdk3Gui::onSwitchInputChanged);
+        registerPin(3, outputPin, &Vxfloatswitchsdk3Gui::onSwitchOutputChanged);
     }
     ~Vxfloatswitchsdk3Gui() override = default;
 
     // Handler of both inputs and the select pin: any non-zero select byte
     // chooses input B.
-    void onSwitchInputChanged() { output.assign(select.value() != 0 ? inputB.value() : inputA.value()); }
+    void onSwitchInputChanged() { outputPin.assign(selectPin.value() != 0 ? inputBPin.value() : inputAPin.value()); }
 
     // Handler of the output: writes it back into input A, whatever the
     // select pin holds; the output itself is not recomputed.
-    void onSwitchOutputChanged() { inputA.assign(output.value()); }
+    void onSwitchOutputChanged() { inputAPin.assign(outputPin.value()); }
 
 private:
-    StringGuiPin inputA;
-    StringGuiPin inputB;
-    MpGuiPin<bool> select;
-    StringGuiPin output;
+    StringGuiPin inputAPin;
+    StringGuiPin inputBPin;
+    MpGuiPin<bool> selectPin;
+    StringGuiPin outputPin;
 };
 
 namespace {

@@ -9,10 +9,10 @@ class Vxintlimitsdk3Gui : public MpGuiBase {
 public:
     Vxintlimitsdk3Gui()
     {
-        registerPin(0, value, &Vxintlimitsdk3Gui::onLimitInputChanged);
-        registerPin(1, upperLimit, emptyHandler);
-        registerPin(2, lowerLimit, emptyHandler);
-        registerPin(3, limitedValue, &Vxintlimitsdk3Gui::onLimitOutputChanged);
+        registerPin(0, valuePin, &Vxintlimitsdk3Gui::onLimitInputChanged);
+        registerPin(1, upperLimitPin, emptyHandler);
+        registerPin(2, lowerLimitPin, emptyHandler);
+        registerPin(3, limitedValuePin, &Vxintlimitsdk3Gui::onLimitOutputChanged);
     }
     ~Vxintlimitsdk3Gui() override = default;
 
@@ -20,28 +20,28 @@ public:
     // above the upper one wins; the comparisons are signed.
     void onLimitInputChanged()
     {
-        if (value.value() > upperLimit.value())
-            value.assign(upperLimit.value());
-        if (lowerLimit.value() > value.value())
-            value.assign(lowerLimit.value());
-        limitedValue.assign(value.value());
+        if (valuePin.value() > upperLimitPin.value())
+            valuePin.assign(upperLimitPin.value());
+        if (lowerLimitPin.value() > valuePin.value())
+            valuePin.assign(lowerLimitPin.value());
+        limitedValuePin.assign(valuePin.value());
     }
 
     // Handler of pin 3: the same on the limited value, written back into pin 0.
     void onLimitOutputChanged()
     {
-        if (limitedValue.value() > upperLimit.value())
-            limitedValue.assign(upperLimit.value());
-        if (lowerLimit.value() > limitedValue.value())
-            limitedValue.assign(lowerLimit.value());
-        value.assign(limitedValue.value());
+        if (limitedValuePin.value() > upperLimitPin.value())
+            limitedValuePin.assign(upperLimitPin.value());
+        if (lowerLimitPin.value() > limitedValuePin.value())
+            limitedValuePin.assign(lowerLimitPin.value());
+        valuePin.assign(limitedValuePin.value());
     }
 
 private:
-    MpGuiPin<int32_t> value;
-    MpGuiPin<int32_t> upperLimit;
-    MpGuiPin<int32_t> lowerLimit;
-    MpGuiPin<int32_t> limitedValue;
+    MpGuiPin<int32_t> valuePin;
+    MpGuiPin<int32_t> upperLimitPin;
+    MpGuiPin<int32_t> lowerLimitPin;
+    MpGuiPin<int32_t> limitedValuePin;
 };
 
 namespace {

@@ -7,24 +7,24 @@ class Vxintredirsdk3Gui : public MpGuiBase {
 public:
     Vxintredirsdk3Gui()
     {
-        registerPin(0, pin0, &Vxintredirsdk3Gui::onPin0Changed);
-        registerPin(1, pin1, &Vxintredirsdk3Gui::onPin1Changed);
-        registerPin(2, pin2, &Vxintredirsdk3Gui::onPin2Changed);
-        registerPin(3, pin3, &Vxintredirsdk3Gui::onPin3Changed);
+        registerPin(0, firstPin, &Vxintredirsdk3Gui::onPin0Changed);
+        registerPin(1, firstLinkedPin, &Vxintredirsdk3Gui::onPin1Changed);
+        registerPin(2, secondPin, &Vxintredirsdk3Gui::onPin2Changed);
+        registerPin(3, secondLinkedPin, &Vxintredirsdk3Gui::onPin3Changed);
     }
     ~Vxintredirsdk3Gui() override = default;
 
     // Pin handlers, run by the SDK on every notification of their pin.
-    void onPin0Changed() { pin1.assign(pin0.value()); }
-    void onPin1Changed() { pin0.assign(pin1.value()); }
-    void onPin2Changed() { pin3.assign(pin2.value()); }
-    void onPin3Changed() { pin2.assign(pin3.value()); }
+    void onPin0Changed() { firstLinkedPin.assign(firstPin.value()); }
+    void onPin1Changed() { firstPin.assign(firstLinkedPin.value()); }
+    void onPin2Changed() { secondLinkedPin.assign(secondPin.value()); }
+    void onPin3Changed() { secondPin.assign(secondLinkedPin.value()); }
 
 private:
-    MpGuiPin<int32_t> pin0;
-    MpGuiPin<int32_t> pin1;
-    MpGuiPin<int32_t> pin2;
-    MpGuiPin<int32_t> pin3;
+    MpGuiPin<int32_t> firstPin;
+    MpGuiPin<int32_t> firstLinkedPin;
+    MpGuiPin<int32_t> secondPin;
+    MpGuiPin<int32_t> secondLinkedPin;
 };
 
 namespace {

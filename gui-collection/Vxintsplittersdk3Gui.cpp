@@ -8,7 +8,7 @@ class Vxintsplittersdk3Gui : public MpGuiBase {
 public:
     Vxintsplittersdk3Gui()
     {
-        registerPin(0, number, &Vxintsplittersdk3Gui::onNumberChanged);
+        registerPin(0, numberPin, &Vxintsplittersdk3Gui::onNumberChanged);
         for (int32_t k = 0; k < digitCount; ++k)
             registerPin(k + 1, digitPins[k], emptyHandler);
     }
@@ -19,7 +19,7 @@ public:
     // the most negative int.
     void onNumberChanged()
     {
-        int32_t q = number.value();
+        int32_t q = numberPin.value();
         for (int32_t k = 0; k < digitCount; ++k) {
             const int32_t next = q / 10;
             digits[k] = q - 10 * next;
@@ -33,7 +33,7 @@ public:
 private:
     static constexpr int32_t digitCount = 7;
 
-    MpGuiPin<int32_t> number;
+    MpGuiPin<int32_t> numberPin;
     MpGuiPin<int32_t> digitPins[digitCount]; // pins 1 to 7: millions to units
 
     int32_t digits[digitCount] = {}; // units first

@@ -8,26 +8,26 @@ class Vxintswitchsdk3Gui : public MpGuiBase {
 public:
     Vxintswitchsdk3Gui()
     {
-        registerPin(0, inputA, &Vxintswitchsdk3Gui::onSwitchInputChanged);
-        registerPin(1, inputB, &Vxintswitchsdk3Gui::onSwitchInputChanged);
-        registerPin(2, select, &Vxintswitchsdk3Gui::onSwitchInputChanged);
-        registerPin(3, output, &Vxintswitchsdk3Gui::onSwitchOutputChanged);
+        registerPin(0, inputAPin, &Vxintswitchsdk3Gui::onSwitchInputChanged);
+        registerPin(1, inputBPin, &Vxintswitchsdk3Gui::onSwitchInputChanged);
+        registerPin(2, selectPin, &Vxintswitchsdk3Gui::onSwitchInputChanged);
+        registerPin(3, outputPin, &Vxintswitchsdk3Gui::onSwitchOutputChanged);
     }
     ~Vxintswitchsdk3Gui() override = default;
 
     // Handler of both inputs and the select pin: any non-zero select byte
     // chooses input B.
-    void onSwitchInputChanged() { output.assign(select.value() != 0 ? inputB.value() : inputA.value()); }
+    void onSwitchInputChanged() { outputPin.assign(selectPin.value() != 0 ? inputBPin.value() : inputAPin.value()); }
 
     // Handler of the output: writes it back into input A, whatever the
     // select pin holds; the output itself is not recomputed.
-    void onSwitchOutputChanged() { inputA.assign(output.value()); }
+    void onSwitchOutputChanged() { inputAPin.assign(outputPin.value()); }
 
 private:
-    MpGuiPin<int32_t> inputA;
-    MpGuiPin<int32_t> inputB;
-    MpGuiPin<bool> select;
-    MpGuiPin<int32_t> output;
+    MpGuiPin<int32_t> inputAPin;
+    MpGuiPin<int32_t> inputBPin;
+    MpGuiPin<bool> selectPin;
+    MpGuiPin<int32_t> outputPin;
 };
 
 namespace {

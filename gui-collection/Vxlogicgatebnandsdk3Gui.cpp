@@ -8,19 +8,19 @@ class Vxlogicgatebnandsdk3Gui : public MpGuiBase {
 public:
     Vxlogicgatebnandsdk3Gui()
     {
-        registerPin(0, inputA, &Vxlogicgatebnandsdk3Gui::onGateInputChanged);
-        registerPin(1, inputB, &Vxlogicgatebnandsdk3Gui::onGateInputChanged);
-        registerPin(2, output, emptyHandler);
+        registerPin(0, inputAPin, &Vxlogicgatebnandsdk3Gui::onGateInputChanged);
+        registerPin(1, inputBPin, &Vxlogicgatebnandsdk3Gui::onGateInputChanged);
+        registerPin(2, outputPin, emptyHandler);
     }
     ~Vxlogicgatebnandsdk3Gui() override = default;
 
     // Handler of pins 0 and 1, run by the SDK on every notification of either.
-    void onGateInputChanged() { output.assign(inputA.value() == 1 && inputB.value() == 1 ? 0 : 1); }
+    void onGateInputChanged() { outputPin.assign(inputAPin.value() == 1 && inputBPin.value() == 1 ? 0 : 1); }
 
 private:
-    MpGuiPin<bool> inputA;
-    MpGuiPin<bool> inputB;
-    MpGuiPin<bool> output;
+    MpGuiPin<bool> inputAPin;
+    MpGuiPin<bool> inputBPin;
+    MpGuiPin<bool> outputPin;
 };
 
 namespace {

@@ -8,19 +8,19 @@ class Vxlogicgatebnorsdk3Gui : public MpGuiBase {
 public:
     Vxlogicgatebnorsdk3Gui()
     {
-        registerPin(0, inputA, &Vxlogicgatebnorsdk3Gui::onGateInputChanged);
-        registerPin(1, inputB, &Vxlogicgatebnorsdk3Gui::onGateInputChanged);
-        registerPin(2, output, emptyHandler);
+        registerPin(0, inputAPin, &Vxlogicgatebnorsdk3Gui::onGateInputChanged);
+        registerPin(1, inputBPin, &Vxlogicgatebnorsdk3Gui::onGateInputChanged);
+        registerPin(2, outputPin, emptyHandler);
     }
     ~Vxlogicgatebnorsdk3Gui() override = default;
 
     // Handler of pins 0 and 1, run by the SDK on every notification of either.
-    void onGateInputChanged() { output.assign(inputA.value() == 0 && inputB.value() == 0 ? 1 : 0); }
+    void onGateInputChanged() { outputPin.assign(inputAPin.value() == 0 && inputBPin.value() == 0 ? 1 : 0); }
 
 private:
-    MpGuiPin<bool> inputA;
-    MpGuiPin<bool> inputB;
-    MpGuiPin<bool> output;
+    MpGuiPin<bool> inputAPin;
+    MpGuiPin<bool> inputBPin;
+    MpGuiPin<bool> outputPin;
 };
 
 namespace {

@@ -8,19 +8,19 @@ class Vxlogicgatebxnorsdk3Gui : public MpGuiBase {
 public:
     Vxlogicgatebxnorsdk3Gui()
     {
-        registerPin(0, inputA, &Vxlogicgatebxnorsdk3Gui::onGateInputChanged);
-        registerPin(1, inputB, &Vxlogicgatebxnorsdk3Gui::onGateInputChanged);
-        registerPin(2, output, emptyHandler);
+        registerPin(0, inputAPin, &Vxlogicgatebxnorsdk3Gui::onGateInputChanged);
+        registerPin(1, inputBPin, &Vxlogicgatebxnorsdk3Gui::onGateInputChanged);
+        registerPin(2, outputPin, emptyHandler);
     }
     ~Vxlogicgatebxnorsdk3Gui() override = default;
 
     // Handler of pins 0 and 1, run by the SDK on every notification of either.
-    void onGateInputChanged() { output.assign(inputA.value() == inputB.value() ? 1 : 0); }
+    void onGateInputChanged() { outputPin.assign(inputAPin.value() == inputBPin.value() ? 1 : 0); }
 
 private:
-    MpGuiPin<bool> inputA;
-    MpGuiPin<bool> inputB;
-    MpGuiPin<bool> output;
+    MpGuiPin<bool> inputAPin;
+    MpGuiPin<bool> inputBPin;
+    MpGuiPin<bool> outputPin;
 };
 
 namespace {

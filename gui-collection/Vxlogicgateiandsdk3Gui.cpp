@@ -13,8 +13,8 @@ class Vxlogicgateiandsdk3Gui : public MpGuiBase {
 public:
     Vxlogicgateiandsdk3Gui()
     {
-        registerPin(0, output, emptyHandler);
-        registerPin(1, firstInput, &Vxlogicgateiandsdk3Gui::recomputeGate);
+        registerPin(0, outputPin, emptyHandler);
+        registerPin(1, firstInputPin, &Vxlogicgateiandsdk3Gui::recomputeGate);
     }
     // The created pins go first, in creation order; then the list, the fixed
     // pins and the base.
@@ -58,10 +58,10 @@ public:
     // Handler of pin 1; also run by startUp and by stores into created pins.
     void recomputeGate()
     {
-        bool v = firstInput.value() > 0;
+        bool v = firstInputPin.value() > 0;
         for (int32_t k = 0; k < extraPinCount; ++k)
             v = v && extraPins[static_cast<size_t>(k)]->value() > 0;
-        output.assign(v ? 1 : 0);
+        outputPin.assign(v ? 1 : 0);
     }
 
 private:
@@ -78,8 +78,8 @@ private:
         }
     }
 
-    MpGuiPin<int32_t> output;
-    MpGuiPin<int32_t> firstInput;
+    MpGuiPin<int32_t> outputPin;
+    MpGuiPin<int32_t> firstInputPin;
     std::vector<std::unique_ptr<MpGuiPin<int32_t>>> extraPins; // pins 2, 3, ... in creation order
     int32_t extraPinCount = 0;
 };

@@ -8,19 +8,19 @@ class Vxlogicgateinandsdk3Gui : public MpGuiBase {
 public:
     Vxlogicgateinandsdk3Gui()
     {
-        registerPin(0, inputA, &Vxlogicgateinandsdk3Gui::onGateInputChanged);
-        registerPin(1, inputB, &Vxlogicgateinandsdk3Gui::onGateInputChanged);
-        registerPin(2, output, emptyHandler);
+        registerPin(0, inputAPin, &Vxlogicgateinandsdk3Gui::onGateInputChanged);
+        registerPin(1, inputBPin, &Vxlogicgateinandsdk3Gui::onGateInputChanged);
+        registerPin(2, outputPin, emptyHandler);
     }
     ~Vxlogicgateinandsdk3Gui() override = default;
 
     // Handler of pins 0 and 1, run by the SDK on every notification of either.
-    void onGateInputChanged() { output.assign(inputA.value() > 0 && inputB.value() > 0 ? 0 : 1); }
+    void onGateInputChanged() { outputPin.assign(inputAPin.value() > 0 && inputBPin.value() > 0 ? 0 : 1); }
 
 private:
-    MpGuiPin<int32_t> inputA;
-    MpGuiPin<int32_t> inputB;
-    MpGuiPin<int32_t> output;
+    MpGuiPin<int32_t> inputAPin;
+    MpGuiPin<int32_t> inputBPin;
+    MpGuiPin<int32_t> outputPin;
 };
 
 namespace {

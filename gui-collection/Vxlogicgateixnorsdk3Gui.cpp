@@ -9,36 +9,36 @@ class Vxlogicgateixnorsdk3Gui : public MpGuiBase {
 public:
     Vxlogicgateixnorsdk3Gui()
     {
-        registerPin(0, inputA, &Vxlogicgateixnorsdk3Gui::onGateInputAChanged);
-        registerPin(1, inputB, &Vxlogicgateixnorsdk3Gui::onGateInputBChanged);
-        registerPin(2, output, emptyHandler);
+        registerPin(0, inputAPin, &Vxlogicgateixnorsdk3Gui::onGateInputAChanged);
+        registerPin(1, inputBPin, &Vxlogicgateixnorsdk3Gui::onGateInputBChanged);
+        registerPin(2, outputPin, emptyHandler);
     }
     ~Vxlogicgateixnorsdk3Gui() override = default;
 
     // Handler of pin 0, run by the SDK on every notification of it.
     void onGateInputAChanged()
     {
-        if (inputA.value() > 1)
-            inputA.assign(1);
-        if (inputA.value() < 0)
-            inputA.assign(0);
-        output.assign(inputA.value() == inputB.value() ? 1 : 0);
+        if (inputAPin.value() > 1)
+            inputAPin.assign(1);
+        if (inputAPin.value() < 0)
+            inputAPin.assign(0);
+        outputPin.assign(inputAPin.value() == inputBPin.value() ? 1 : 0);
     }
 
     // Handler of pin 1, run by the SDK on every notification of it.
     void onGateInputBChanged()
     {
-        if (inputB.value() > 1)
-            inputB.assign(1);
-        if (inputB.value() < 0)
-            inputB.assign(0);
-        output.assign(inputA.value() == inputB.value() ? 1 : 0);
+        if (inputBPin.value() > 1)
+            inputBPin.assign(1);
+        if (inputBPin.value() < 0)
+            inputBPin.assign(0);
+        outputPin.assign(inputAPin.value() == inputBPin.value() ? 1 : 0);
     }
 
 private:
-    MpGuiPin<int32_t> inputA;
-    MpGuiPin<int32_t> inputB;
-    MpGuiPin<int32_t> output;
+    MpGuiPin<int32_t> inputAPin;
+    MpGuiPin<int32_t> inputBPin;
+    MpGuiPin<int32_t> outputPin;
 };
 
 namespace {

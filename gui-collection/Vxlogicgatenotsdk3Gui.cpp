@@ -9,28 +9,28 @@ class Vxlogicgatenotsdk3Gui : public MpGuiBase {
 public:
     Vxlogicgatenotsdk3Gui()
     {
-        registerPin(0, first, &Vxlogicgatenotsdk3Gui::onNotInputChanged);
-        registerPin(1, second, &Vxlogicgatenotsdk3Gui::onNotOutputChanged);
+        registerPin(0, firstPin, &Vxlogicgatenotsdk3Gui::onNotInputChanged);
+        registerPin(1, secondPin, &Vxlogicgatenotsdk3Gui::onNotOutputChanged);
     }
     ~Vxlogicgatenotsdk3Gui() override = default;
 
     // Handler of pin 0, run by the SDK on every notification of it.
     void onNotInputChanged()
     {
-        const int32_t v = first.value();
-        second.assign(v < 0 ? 0 : v == 0 ? 1 : v == 1 ? 0 : 1);
+        const int32_t v = firstPin.value();
+        secondPin.assign(v < 0 ? 0 : v == 0 ? 1 : v == 1 ? 0 : 1);
     }
 
     // Handler of pin 1, run by the SDK on every notification of it.
     void onNotOutputChanged()
     {
-        const int32_t v = second.value();
-        first.assign(v < 0 ? 0 : v == 0 ? 1 : v == 1 ? 0 : 1);
+        const int32_t v = secondPin.value();
+        firstPin.assign(v < 0 ? 0 : v == 0 ? 1 : v == 1 ? 0 : 1);
     }
 
 private:
-    MpGuiPin<int32_t> first;
-    MpGuiPin<int32_t> second;
+    MpGuiPin<int32_t> firstPin;
+    MpGuiPin<int32_t> secondPin;
 };
 
 namespace {

@@ -11,10 +11,10 @@ class Vxmathsdk3Gui : public MpGuiBase {
 public:
     Vxmathsdk3Gui()
     {
-        registerPin(0, functionIndex, &Vxmathsdk3Gui::onMathInputChanged);
-        registerPin(1, functionList);
+        registerPin(0, functionIndexPin, &Vxmathsdk3Gui::onMathInputChanged);
+        registerPin(1, functionListPin);
         registerPin(2, xPin, &Vxmathsdk3Gui::onMathInputChanged);
-        registerPin(3, result, emptyHandler);
+        registerPin(3, resultPin, emptyHandler);
     }
     ~Vxmathsdk3Gui() override = default;
 
@@ -23,7 +23,7 @@ public:
     int32_t startUp() override
     {
         try {
-            functionList.assign(u"Sin, Cos, aTan, Tan, Tanh, Exp, Log, Log10");
+            functionListPin.assign(u"Sin, Cos, aTan, Tan, Tanh, Exp, Log, Log10");
         } catch (const std::bad_alloc&) {
             return gmpi::MP_FAIL;
         }
@@ -33,26 +33,26 @@ public:
     // Handler of pins 0 and 2. An index outside 0 to 7 writes nothing.
     void onMathInputChanged()
     {
-        index = functionIndex.value();
+        index = functionIndexPin.value();
         x = xPin.value();
         switch (static_cast<uint32_t>(index)) {
-        case 0: result.assign(sinf(x)); break;
-        case 1: result.assign(cosf(x)); break;
-        case 2: result.assign(atanf(x)); break;
-        case 3: result.assign(tanf(x)); break;
-        case 4: result.assign(tanhf(x)); break;
-        case 5: result.assign(expf(x)); break;
-        case 6: result.assign(logf(x)); break;
-        case 7: result.assign(log10f(x)); break;
+        case 0: resultPin.assign(sinf(x)); break;
+        case 1: resultPin.assign(cosf(x)); break;
+        case 2: resultPin.assign(atanf(x)); break;
+        case 3: resultPin.assign(tanf(x)); break;
+        case 4: resultPin.assign(tanhf(x)); break;
+        case 5: resultPin.assign(expf(x)); break;
+        case 6: resultPin.assign(logf(x)); break;
+        case 7: resultPin.assign(log10f(x)); break;
         default: break;
         }
     }
 
 private:
-    MpGuiPin<int32_t> functionIndex;
-    StringGuiPin functionList;
+    MpGuiPin<int32_t> functionIndexPin;
+    StringGuiPin functionListPin;
     MpGuiPin<float> xPin;
-    MpGuiPin<float> result;
+    MpGuiPin<float> resultPin;
 
     int32_t index = 0;
     float x = 0.0f;

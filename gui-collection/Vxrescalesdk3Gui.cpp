@@ -7,12 +7,12 @@ class Vxrescalesdk3Gui : public MpGuiBase {
 public:
     Vxrescalesdk3Gui()
     {
-        registerPin(0, input, &Vxrescalesdk3Gui::onValueOrRangeChanged);
-        registerPin(1, inputStart, &Vxrescalesdk3Gui::onValueOrRangeChanged);
-        registerPin(2, inputEnd, &Vxrescalesdk3Gui::onValueOrRangeChanged);
-        registerPin(3, outputStart, &Vxrescalesdk3Gui::onValueOrRangeChanged);
-        registerPin(4, outputEnd, &Vxrescalesdk3Gui::onValueOrRangeChanged);
-        registerPin(5, output, emptyHandler);
+        registerPin(0, inputPin, &Vxrescalesdk3Gui::onValueOrRangeChanged);
+        registerPin(1, inputStartPin, &Vxrescalesdk3Gui::onValueOrRangeChanged);
+        registerPin(2, inputEndPin, &Vxrescalesdk3Gui::onValueOrRangeChanged);
+        registerPin(3, outputStartPin, &Vxrescalesdk3Gui::onValueOrRangeChanged);
+        registerPin(4, outputEndPin, &Vxrescalesdk3Gui::onValueOrRangeChanged);
+        registerPin(5, outputPin, emptyHandler);
     }
     ~Vxrescalesdk3Gui() override = default;
 
@@ -20,26 +20,26 @@ public:
     // range gives an infinity (or NaN), sent as it is.
     void onValueOrRangeChanged()
     {
-        inSpan = inputEnd.value() - inputStart.value();
-        outSpan = outputEnd.value() - outputStart.value();
+        inSpan = inputEndPin.value() - inputStartPin.value();
+        outSpan = outputEndPin.value() - outputStartPin.value();
         bothSpansZero = inSpan == 0.0f && outSpan == 0.0f;
         if (bothSpansZero) {
-            output.assign(0.0f);
+            outputPin.assign(0.0f);
             return;
         }
         // The input measured from the start of its range, so that the range
         // ends map onto the output range ends.
-        const float u = input.value() - inputStart.value();
-        output.assign(((outSpan * u) / inSpan) + outputStart.value());
+        const float u = inputPin.value() - inputStartPin.value();
+        outputPin.assign(((outSpan * u) / inSpan) + outputStartPin.value());
     }
 
 private:
-    MpGuiPin<float> input;
-    MpGuiPin<float> inputStart;
-    MpGuiPin<float> inputEnd;
-    MpGuiPin<float> outputStart;
-    MpGuiPin<float> outputEnd;
-    MpGuiPin<float> output;
+    MpGuiPin<float> inputPin;
+    MpGuiPin<float> inputStartPin;
+    MpGuiPin<float> inputEndPin;
+    MpGuiPin<float> outputStartPin;
+    MpGuiPin<float> outputEndPin;
+    MpGuiPin<float> outputPin;
 
     float inSpan = 0.0f;
     float outSpan = 0.0f;

@@ -8,22 +8,22 @@ class VxtextGui : public MpGuiBase {
 public:
     VxtextGui()
     {
-        registerPin(0, inputA, &VxtextGui::onSwitchInputChanged);
-        registerPin(1, inputB, &VxtextGui::onSwitchInputChanged);
-        registerPin(2, select, &VxtextGui::onSwitchInputChanged);
-        registerPin(3, output, emptyHandler);
+        registerPin(0, inputAPin, &VxtextGui::onSwitchInputChanged);
+        registerPin(1, inputBPin, &VxtextGui::onSwitchInputChanged);
+        registerPin(2, selectPin, &VxtextGui::onSwitchInputChanged);
+        registerPin(3, outputPin, emptyHandler);
     }
     ~VxtextGui() override = default;
 
     // Handler of both inputs and the select pin: any non-zero select byte
     // chooses input B.
-    void onSwitchInputChanged() { output.assign(select.value() != 0 ? inputB.value() : inputA.value()); }
+    void onSwitchInputChanged() { outputPin.assign(selectPin.value() != 0 ? inputBPin.value() : inputAPin.value()); }
 
 private:
-    StringGuiPin inputA;
-    StringGuiPin inputB;
-    MpGuiPin<bool> select;
-    StringGuiPin output;
+    StringGuiPin inputAPin;
+    StringGuiPin inputBPin;
+    MpGuiPin<bool> selectPin;
+    StringGuiPin outputPin;
 };
 
 namespace {

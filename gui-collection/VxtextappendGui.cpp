@@ -15,8 +15,8 @@ class VxtextappendGui : public MpGuiBase {
 public:
     VxtextappendGui()
     {
-        registerPin(0, joinedText, &VxtextappendGui::splitJoinedText);
-        registerPin(1, firstPart, &VxtextappendGui::joinParts);
+        registerPin(0, joinedTextPin, &VxtextappendGui::splitJoinedText);
+        registerPin(1, firstPartPin, &VxtextappendGui::joinParts);
     }
     ~VxtextappendGui() override
     {
@@ -69,7 +69,7 @@ public:
     // caller.
     void joinParts()
     {
-        size_t units = firstPart.value().size();
+        size_t units = firstPartPin.value().size();
         for (int32_t k = 0; k < extraPinCount; ++k)
             units = joinedLengthWithPart(units, extraPins[static_cast<size_t>(k)]->value().size());
         std::u16string parts;
@@ -78,15 +78,15 @@ public:
             parts += extraPins[static_cast<size_t>(k)]->value();
             parts += u' ';
         }
-        joinedText.assign(firstPart.value() + parts);
+        joinedTextPin.assign(firstPartPin.value() + parts);
     }
 
     // Handler of pin 0: the first part becomes the text before the first
     // space (all of it when there is none). The part pins stay as they are.
     void splitJoinedText()
     {
-        const std::u16string text = joinedText.value();
-        firstPart.assign(text.substr(0, text.find(u' ')));
+        const std::u16string text = joinedTextPin.value();
+        firstPartPin.assign(text.substr(0, text.find(u' ')));
     }
 
     // Length of a joined text after one more part and its two spaces;
@@ -115,8 +115,8 @@ private:
         }
     }
 
-    StringGuiPin firstPart;
-    StringGuiPin joinedText;
+    StringGuiPin firstPartPin;
+    StringGuiPin joinedTextPin;
     std::vector<std::unique_ptr<StringGuiPin>> extraPins; // pins 2, 3, ... in creation order
     int32_t extraPinCount = 0;
 };

@@ -9,9 +9,9 @@ class Vxtextcapitalsdk3Gui : public MpGuiBase {
 public:
     Vxtextcapitalsdk3Gui()
     {
-        registerPin(0, source, &Vxtextcapitalsdk3Gui::onCapitalInputChanged);
-        registerPin(1, upperCase, &Vxtextcapitalsdk3Gui::onCapitalInputChanged);
-        registerPin(2, result, emptyHandler);
+        registerPin(0, sourcePin, &Vxtextcapitalsdk3Gui::onCapitalInputChanged);
+        registerPin(1, upperCasePin, &Vxtextcapitalsdk3Gui::onCapitalInputChanged);
+        registerPin(2, resultPin, emptyHandler);
     }
     ~Vxtextcapitalsdk3Gui() override = default;
 
@@ -19,19 +19,19 @@ public:
     // accented and non-Latin letters pass as they are.
     void onCapitalInputChanged()
     {
-        std::u16string text = source.value();
-        if (!text.empty() && upperCase.value() != 0) {
+        std::u16string text = sourcePin.value();
+        if (!text.empty() && upperCasePin.value() != 0) {
             for (char16_t& unit : text)
                 if (unit >= u'a' && unit <= u'z')
                     unit = static_cast<char16_t>(unit - 32);
         }
-        result.assign(text);
+        resultPin.assign(text);
     }
 
 private:
-    StringGuiPin source;
-    MpGuiPin<bool> upperCase;
-    StringGuiPin result;
+    StringGuiPin sourcePin;
+    MpGuiPin<bool> upperCasePin;
+    StringGuiPin resultPin;
 };
 
 namespace {

@@ -7,24 +7,24 @@ class Vxtextredirsdk3Gui : public MpGuiBase {
 public:
     Vxtextredirsdk3Gui()
     {
-        registerPin(0, pin0, &Vxtextredirsdk3Gui::onPin0Changed);
-        registerPin(1, pin1, &Vxtextredirsdk3Gui::onPin1Changed);
-        registerPin(2, pin2, &Vxtextredirsdk3Gui::onPin2Changed);
-        registerPin(3, pin3, &Vxtextredirsdk3Gui::onPin3Changed);
+        registerPin(0, firstPin, &Vxtextredirsdk3Gui::onPin0Changed);
+        registerPin(1, firstLinkedPin, &Vxtextredirsdk3Gui::onPin1Changed);
+        registerPin(2, secondPin, &Vxtextredirsdk3Gui::onPin2Changed);
+        registerPin(3, secondLinkedPin, &Vxtextredirsdk3Gui::onPin3Changed);
     }
     ~Vxtextredirsdk3Gui() override = default;
 
     // Pin handlers, run by the SDK on every notification of their pin.
-    void onPin0Changed() { pin1.assign(pin0.value()); }
-    void onPin1Changed() { pin0.assign(pin1.value()); }
-    void onPin2Changed() { pin3.assign(pin2.value()); }
-    void onPin3Changed() { pin2.assign(pin3.value()); }
+    void onPin0Changed() { firstLinkedPin.assign(firstPin.value()); }
+    void onPin1Changed() { firstPin.assign(firstLinkedPin.value()); }
+    void onPin2Changed() { secondLinkedPin.assign(secondPin.value()); }
+    void onPin3Changed() { secondPin.assign(secondLinkedPin.value()); }
 
 private:
-    StringGuiPin pin0;
-    StringGuiPin pin1;
-    StringGuiPin pin2;
-    StringGuiPin pin3;
+    StringGuiPin firstPin;
+    StringGuiPin firstLinkedPin;
+    StringGuiPin secondPin;
+    StringGuiPin secondLinkedPin;
 };
 
 namespace {

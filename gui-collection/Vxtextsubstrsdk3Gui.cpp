@@ -10,11 +10,11 @@ class Vxtextsubstrsdk3Gui : public MpGuiBase {
 public:
     Vxtextsubstrsdk3Gui()
     {
-        registerPin(0, source, &Vxtextsubstrsdk3Gui::onSubstringInputChanged);
-        registerPin(1, start, &Vxtextsubstrsdk3Gui::onSubstringInputChanged);
-        registerPin(2, count, &Vxtextsubstrsdk3Gui::onSubstringInputChanged);
-        registerPin(3, substring, emptyHandler);
-        registerPin(4, length, emptyHandler);
+        registerPin(0, sourcePin, &Vxtextsubstrsdk3Gui::onSubstringInputChanged);
+        registerPin(1, startPin, &Vxtextsubstrsdk3Gui::onSubstringInputChanged);
+        registerPin(2, countPin, &Vxtextsubstrsdk3Gui::onSubstringInputChanged);
+        registerPin(3, substringPin, emptyHandler);
+        registerPin(4, lengthPin, emptyHandler);
     }
     ~Vxtextsubstrsdk3Gui() override = default;
 
@@ -23,30 +23,30 @@ public:
     // cut at it.
     void onSubstringInputChanged()
     {
-        const std::u16string text = source.value();
+        const std::u16string text = sourcePin.value();
         const int32_t n = static_cast<int32_t>(text.size());
         if (n == 0) {
-            length.assign(0);
-            substring.assign(std::u16string());
+            lengthPin.assign(0);
+            substringPin.assign(std::u16string());
             return;
         }
-        length.assign(n);
-        int32_t from = start.value();
+        lengthPin.assign(n);
+        int32_t from = startPin.value();
         if (from < 0)
             from = 0;
         if (from > n)
             from = n;
-        const int32_t units = count.value();
-        substring.assign(units < 0 ? text.substr(static_cast<size_t>(from))
+        const int32_t units = countPin.value();
+        substringPin.assign(units < 0 ? text.substr(static_cast<size_t>(from))
                                    : text.substr(static_cast<size_t>(from), static_cast<size_t>(units)));
     }
 
 private:
-    StringGuiPin source;
-    MpGuiPin<int32_t> start;
-    MpGuiPin<int32_t> count;
-    StringGuiPin substring;
-    MpGuiPin<int32_t> length;
+    StringGuiPin sourcePin;
+    MpGuiPin<int32_t> startPin;
+    MpGuiPin<int32_t> countPin;
+    StringGuiPin substringPin;
+    MpGuiPin<int32_t> lengthPin;
 };
 
 namespace {

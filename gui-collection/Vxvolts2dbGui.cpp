@@ -9,9 +9,9 @@ class Vxvolts2dbGui : public MpGuiBase {
 public:
     Vxvolts2dbGui()
     {
-        registerPin(0, level, &Vxvolts2dbGui::onVoltsChanged);
-        registerPin(1, reference, &Vxvolts2dbGui::onVoltsChanged);
-        registerPin(2, decibels, &Vxvolts2dbGui::onDecibelsChanged);
+        registerPin(0, levelPin, &Vxvolts2dbGui::onVoltsChanged);
+        registerPin(1, referencePin, &Vxvolts2dbGui::onVoltsChanged);
+        registerPin(2, decibelsPin, &Vxvolts2dbGui::onDecibelsChanged);
     }
     ~Vxvolts2dbGui() override = default;
 
@@ -19,31 +19,31 @@ public:
     // NaN stays); the floored values are not written back.
     void onVoltsChanged()
     {
-        levelUsed = level.value();
-        referenceUsed = reference.value();
+        levelUsed = levelPin.value();
+        referenceUsed = referencePin.value();
         if (levelUsed < floorLevel)
             levelUsed = floorLevel;
         if (referenceUsed < floorLevel)
             referenceUsed = floorLevel;
-        decibels.assign(log10f(levelUsed / referenceUsed) * 20.0f);
+        decibelsPin.assign(log10f(levelUsed / referenceUsed) * 20.0f);
     }
 
     // Handler of pin 2. 0 dB stands in as 1e-6 dB, so it gives the reference
     // times the float next above 1; the reference is used unfloored.
     void onDecibelsChanged()
     {
-        decibelsUsed = decibels.value();
+        decibelsUsed = decibelsPin.value();
         if (decibelsUsed == 0.0f)
             decibelsUsed = floorLevel;
-        level.assign(powf(10.0f, decibelsUsed / 20.0f) * reference.value());
+        levelPin.assign(powf(10.0f, decibelsUsed / 20.0f) * referencePin.value());
     }
 
 private:
     static constexpr float floorLevel = 1e-6f;
 
-    MpGuiPin<float> level;
-    MpGuiPin<float> reference;
-    MpGuiPin<float> decibels;
+    MpGuiPin<float> levelPin;
+    MpGuiPin<float> referencePin;
+    MpGuiPin<float> decibelsPin;
 
     float levelUsed = 0.0f;
     float decibelsUsed = 0.0f;

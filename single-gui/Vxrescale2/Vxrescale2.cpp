@@ -10,23 +10,23 @@ class VxrescaleGui : public SeGuiInvisibleBase {
 public:
     VxrescaleGui()
     {
-        registerPin(valueA, &VxrescaleGui::onInputValueChanged);
-        registerPin(startB, &VxrescaleGui::onOutputOrRangeChanged);
-        registerPin(endB, &VxrescaleGui::onOutputOrRangeChanged);
-        registerPin(startA, &VxrescaleGui::onOutputOrRangeChanged);
-        registerPin(endA, &VxrescaleGui::onOutputOrRangeChanged);
-        registerPin(valueB, &VxrescaleGui::onOutputOrRangeChanged);
+        registerPin(valueAPin, &VxrescaleGui::onInputValueChanged);
+        registerPin(startBPin, &VxrescaleGui::onOutputOrRangeChanged);
+        registerPin(endBPin, &VxrescaleGui::onOutputOrRangeChanged);
+        registerPin(startAPin, &VxrescaleGui::onOutputOrRangeChanged);
+        registerPin(endAPin, &VxrescaleGui::onOutputOrRangeChanged);
+        registerPin(valueBPin, &VxrescaleGui::onOutputOrRangeChanged);
     }
     ~VxrescaleGui() override = default;
 
     // Handler of pin 0, run by the SDK on every notification of it: A to B.
     void onInputValueChanged()
     {
-        const float a = valueA.value();
-        const float b0 = startB.value();
-        const float b1 = endB.value();
-        const float a0 = startA.value();
-        const float a1 = endA.value();
+        const float a = valueAPin.value();
+        const float b0 = startBPin.value();
+        const float b1 = endBPin.value();
+        const float a0 = startAPin.value();
+        const float a1 = endAPin.value();
 
         // A held inside [a0, a1]; ordered comparisons, so a NaN on either
         // side picks the second operand.
@@ -38,18 +38,18 @@ public:
             b = b0;
         else
             b = ((a0 - x) / d) * (b1 - b0) + b0;
-        valueB.assign(b); // pin 0 keeps a value outside the range
+        valueBPin.assign(b); // pin 0 keeps a value outside the range
     }
 
     // Handler of pins 1 to 5, run by the SDK on every notification of them:
     // B to A, without a clamp.
     void onOutputOrRangeChanged()
     {
-        const float b0 = startB.value();
-        const float b1 = endB.value();
-        const float a0 = startA.value();
-        const float a1 = endA.value();
-        const float b = valueB.value();
+        const float b0 = startBPin.value();
+        const float b1 = endBPin.value();
+        const float a0 = startAPin.value();
+        const float a1 = endAPin.value();
+        const float b = valueBPin.value();
 
         const float d = b0 - b1;
         float a;
@@ -57,16 +57,16 @@ public:
             a = a0;
         else
             a = ((b0 - b) / d) * (a1 - a0) + a0;
-        valueA.assign(a);
+        valueAPin.assign(a);
     }
 
 private:
-    MpGuiPin<float> valueA; // 0
-    MpGuiPin<float> startB; // 1
-    MpGuiPin<float> endB;   // 2
-    MpGuiPin<float> startA; // 3
-    MpGuiPin<float> endA;   // 4
-    MpGuiPin<float> valueB; // 5
+    MpGuiPin<float> valueAPin; // 0
+    MpGuiPin<float> startBPin; // 1
+    MpGuiPin<float> endBPin;   // 2
+    MpGuiPin<float> startAPin; // 3
+    MpGuiPin<float> endAPin;   // 4
+    MpGuiPin<float> valueBPin; // 5
 };
 
 namespace {

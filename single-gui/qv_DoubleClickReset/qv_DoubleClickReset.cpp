@@ -12,10 +12,10 @@ class DoubleClickReset : public MpGuiBase {
 public:
     DoubleClickReset()
     {
-        registerPin(0, button, &DoubleClickReset::onAnyPinChanged);
-        registerPin(1, resetValue, &DoubleClickReset::onAnyPinChanged);
-        registerPin(2, window, &DoubleClickReset::onAnyPinChanged);
-        registerPin(3, target, &DoubleClickReset::onAnyPinChanged);
+        registerPin(0, buttonPin, &DoubleClickReset::onAnyPinChanged);
+        registerPin(1, resetValuePin, &DoubleClickReset::onAnyPinChanged);
+        registerPin(2, windowPin, &DoubleClickReset::onAnyPinChanged);
+        registerPin(3, targetPin, &DoubleClickReset::onAnyPinChanged);
         pressTime = 0;
         firstPressed = false;
         released = false;
@@ -28,10 +28,10 @@ public:
     void onAnyPinChanged()
     {
         // A sequence that has run longer than the window starts over.
-        if (static_cast<float>(measureTicksSincePress()) > window.value())
+        if (static_cast<float>(measureTicksSincePress()) > windowPin.value())
             clearSequence();
 
-        const bool pressed = button.value() != 0;
+        const bool pressed = buttonPin.value() != 0;
         if (pressed && !firstPressed) {
             pressTime = static_cast<int32_t>(clock());
             firstPressed = true;
@@ -49,8 +49,8 @@ public:
             return;
 
         // The second release completes the double click, if still in time.
-        if (!(static_cast<float>(measureTicksSincePress()) >= window.value()))
-            target.assign(resetValue.value());
+        if (!(static_cast<float>(measureTicksSincePress()) >= windowPin.value()))
+            targetPin.assign(resetValuePin.value());
         clearSequence();
     }
 
@@ -70,10 +70,10 @@ private:
         secondPressed = false;
     }
 
-    MpGuiPin<bool> button;      // 0
-    MpGuiPin<float> resetValue; // 1
-    MpGuiPin<float> window;     // 2
-    MpGuiPin<float> target;     // 3
+    MpGuiPin<bool> buttonPin;      // 0
+    MpGuiPin<float> resetValuePin; // 1
+    MpGuiPin<float> windowPin;     // 2
+    MpGuiPin<float> targetPin;     // 3
     int32_t pressTime;
     bool firstPressed;
     bool released;
