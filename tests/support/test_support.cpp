@@ -28,7 +28,11 @@ std::vector<std::string> moduleFileNames()
 
 const vxhost::ModuleFile& loadedModuleFile(const std::string& fileName)
 {
-    static std::map<std::string, std::unique_ptr<vxhost::ModuleFile>> loaded;
+    // Never destroyed: a module file's own statics (its factory) go at exit
+    // before a static made ahead of the first load would, so dropping the
+    // factory from here would call into a destroyed object. The files stay
+    // loaded until the process ends, as a host keeps them.
+    static auto& loaded = *new std::map<std::string, std::unique_ptr<vxhost::ModuleFile>>;
     std::unique_ptr<vxhost::ModuleFile>& file = loaded[fileName];
     if (!file)
         file = std::make_unique<vxhost::ModuleFile>(modulePath(fileName));
