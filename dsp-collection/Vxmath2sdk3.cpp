@@ -8,6 +8,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VX_MATH_SSE2 1
+#endif
+
 class Vxmath2sdk3 : public MpBase {
 public:
     Vxmath2sdk3()
@@ -43,18 +48,12 @@ public:
     // Per-block routines, run by the SDK between event times.
     void processMathSin(int32_t bufferOffset, int32_t sampleFrames)
     {
-        const float* x = signalIn.buffer() + bufferOffset;
-        float* y = signalOut.buffer() + bufferOffset;
-        for (int32_t i = 0; i < sampleFrames; ++i)
-            y[i] = approximateFoldedSine(x[i]);
+        foldedSines<false>(signalIn.buffer() + bufferOffset, signalOut.buffer() + bufferOffset, sampleFrames);
     }
 
     void processMathCos(int32_t bufferOffset, int32_t sampleFrames)
     {
-        const float* x = signalIn.buffer() + bufferOffset;
-        float* y = signalOut.buffer() + bufferOffset;
-        for (int32_t i = 0; i < sampleFrames; ++i)
-            y[i] = approximateFoldedSine(x[i] + 1.57079637f);
+        foldedSines<true>(signalIn.buffer() + bufferOffset, signalOut.buffer() + bufferOffset, sampleFrames);
     }
 
     // No range reduction: follows tan x for |x| < pi away from the poles.
@@ -167,6 +166,46 @@ private:
         const float a = (h + static_cast<float>(k)) * 6.28318548f - x;
         return approximateSine(a);
     }
+
+    // The folded sine of n frames, of x + pi/2 for the cosine. Four frames
+    // at a time where SSE2 is there: its truncation gives the most negative
+    // integer out of range by itself, where portable code must first
+    // replace the value; the frames left over go one by one.
+    template <bool Cosine>
+    static void foldedSines(const float* x, float* y, int32_t n)
+    {
+        int32_t i = 0;
+#if VX_MATH_SSE2
+        for (; i + 4 <= n; i += 4) {
+            __m128 v = _mm_loadu_ps(x + i);
+            if constexpr (Cosine)
+                v = _mm_add_ps(v, _mm_set1_ps(1.57079637f));
+            _mm_storeu_ps(y + i, approximateFoldedSine(v));
+        }
+#endif
+        for (; i < n; ++i)
+            y[i] = approximateFoldedSine(Cosine ? x[i] + 1.57079637f : x[i]);
+    }
+
+#if VX_MATH_SSE2
+    // Four lanes of the two functions above, operation for operation.
+    static __m128 approximateSine(__m128 a)
+    {
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 b = _mm_sub_ps(_mm_mul_ps(a, _mm_set1_ps(1.27323949f)),
+            _mm_mul_ps(_mm_mul_ps(a, _mm_set1_ps(0.405284733f)), _mm_andnot_ps(sign, a)));
+        const __m128 p = _mm_or_ps(_mm_set1_ps(0.223085105f), _mm_and_ps(a, sign));
+        return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(p, b), _mm_set1_ps(0.776330233f)), b);
+    }
+
+    static __m128 approximateFoldedSine(__m128 x)
+    {
+        const __m128 k = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(x, _mm_set1_ps(0.159154937f))));
+        const __m128 negative = _mm_cmplt_ps(x, _mm_setzero_ps());
+        const __m128 h = _mm_xor_ps(_mm_set1_ps(0.5f), _mm_and_ps(negative, _mm_set1_ps(-0.0f)));
+        return approximateSine(_mm_sub_ps(_mm_mul_ps(_mm_add_ps(h, k), _mm_set1_ps(6.28318548f)), x));
+    }
+#endif
 
     // 2^t built in the exponent bits, t held at -126 from below (and for NaN).
     static float approximatePowerOfTwo(float t)

@@ -22,9 +22,9 @@ constexpr int32_t opPin = 0, xPin = 1, yPin = 2;
 using vxtest::dspFile;
 
 // A math module with a static x and the output buffer holding the marker.
-std::unique_ptr<AudioModule> mathModule(float x, bool streaming = false)
+std::unique_ptr<AudioModule> mathModule(float x, bool streaming = false, int32_t blockLength = 8)
 {
-    auto module = std::make_unique<AudioModule>(dspFile(), u"VX-Math2SDK3", 44100.0f, 8);
+    auto module = std::make_unique<AudioModule>(dspFile(), u"VX-Math2SDK3", 44100.0f, blockLength);
     std::fill(module->buffer(xPin).begin(), module->buffer(xPin).end(), x);
     std::fill(module->buffer(yPin).begin(), module->buffer(yPin).end(), marker);
     module->sendStreaming(xPin, 0, streaming);
@@ -42,10 +42,11 @@ std::ostream& operator<<(std::ostream& os, const MathCase& c) { return os << c.n
 
 class MathValues : public ::testing::TestWithParam<MathCase> {};
 
+// Seven frames: four computed side by side, three one by one.
 TEST_P(MathValues, OutputMatchesToTheBit)
 {
     const MathCase& c = GetParam();
-    auto module = mathModule(c.x);
+    auto module = mathModule(c.x, false, 7);
     module->sendInt(opPin, 0, c.operation);
     module->runBlock();
     for (float y : module->buffer(yPin)) {
