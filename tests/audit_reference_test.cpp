@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -534,6 +535,59 @@ TEST(AuditConverters, FastPolarToCartesianOverTheWholeRange)
         const std::string what = "m " + std::to_string(m[i]) + " a " + std::to_string(a[i]);
         expectSame(fastSine(u) * m[i], out[0][i], what + " X", static_cast<int32_t>(i));
         expectSame(fastSine(theta) * m[i], out[1][i], what + " Y", static_cast<int32_t>(i));
+    }
+}
+
+// The fast method in every shape of block the routine sees: lengths that
+// are not a multiple of four (a single frame among them), several runs of
+// frames, and a stretch starting and ending inside the block (events switch
+// to the gated method with its gate closed around it), with each edge value
+// at every frame position. NaN results to the bit as well: a NaN sine is
+// the result whatever the magnitude; otherwise a NaN comes from the
+// magnitude or from 0 times infinity.
+TEST(AuditConverters, FastPolarToCartesianInEveryBlockShape)
+{
+    const double c = 0.005555555555555556 * 3.141592653589793;
+    const float mNan = withBits(0x7FC00077u);
+    const std::vector<std::pair<float, float>> edges = {// magnitude, angle
+        {1.0f, 0.0f}, {-2.5f, -0.0f}, {1.0f, 90.0f}, {1.0f, std::nextafter(90.0f, inf)}, {-0.0f, -90.0f},
+        {3e38f, 180.0f}, {1e-40f, -180.0f}, {2.0f, 270.0f}, {inf, 0.0f}, {mNan, 45.0f},
+        {mNan, withBits(0x7FC12345u)}, {-1.0f, withBits(0xFFA00001u)}, {1.0f, -inf}, {mNan, inf},
+        {1.0f, 1e-45f}, {-1.0f, -1e-45f}, {0.0f, 3e38f}, {1.0f, -3e38f}, {-0.0f, 123.456f}};
+    const int32_t count = static_cast<int32_t>(edges.size());
+    const float fill = 123.0f;
+    for (int32_t length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 63, 64, 65, 67, 133}) {
+        for (const auto& [first, last] : {std::pair{0, length}, {1, length}, {0, length - 1}, {2, length - 3}}) {
+            if (first >= last)
+                continue;
+            for (int32_t rotation = 0; rotation < count; ++rotation) {
+                std::vector<float> m(length), a(length);
+                for (int32_t i = 0; i < length; ++i)
+                    std::tie(m[i], a[i]) = edges[(i + rotation) % count];
+                const auto out = run({u"VX-Polar2CartSDK3", 0, 2, {1, 2}, {3, 4}}, {m, a}, [&](AudioModule& h) {
+                    h.sendInt(0, first, 1);
+                    if (last < length)
+                        h.sendInt(0, last, 2);
+                    std::fill(h.buffer(3).begin(), h.buffer(3).end(), fill);
+                    std::fill(h.buffer(4).begin(), h.buffer(4).end(), fill);
+                });
+                for (int32_t i = 0; i < length; ++i) {
+                    float ex = fill, ey = fill;
+                    if (i >= first && i < last) {
+                        const float theta = static_cast<float>(static_cast<double>(a[i]) * c);
+                        const float sx = fastSine(theta + (theta > 1.57079637f ? -4.71238899f : 1.57079637f));
+                        const float sy = fastSine(theta);
+                        ex = std::isnan(sx) ? sx : sx * m[i];
+                        ey = std::isnan(sy) ? sy : sy * m[i];
+                    }
+                    const std::string what = "length " + std::to_string(length) + " frames " + std::to_string(first) +
+                        " to " + std::to_string(last) + " frame " + std::to_string(i) + " m " + std::to_string(m[i]) +
+                        " a " + std::to_string(a[i]);
+                    EXPECT_EQ(bits(ex), bits(out[0][i])) << what << " X";
+                    EXPECT_EQ(bits(ey), bits(out[1][i])) << what << " Y";
+                }
+            }
+        }
     }
 }
 
