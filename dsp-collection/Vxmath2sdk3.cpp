@@ -5,6 +5,7 @@
 #include "mp_audio.h"
 #include "mp_factory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -168,22 +169,37 @@ private:
     }
 
     // The folded sine of n frames, of x + pi/2 for the cosine. Four frames
-    // at a time where SSE2 is there: its truncation gives the most negative
+    // at a time where SSE2 is there (its truncation gives the most negative
     // integer out of range by itself, where portable code must first
-    // replace the value; the frames left over go one by one.
+    // replace the value), in runs of two passes, the folds then the sines:
+    // two short chains of dependent steps keep more frames in flight than
+    // one long one; each pass two vectors a turn, which also keeps its speed
+    // from hanging on where the loop lands in memory. Each run reads its
+    // frames before writing them, so y may be x. The frames left over go one
+    // by one.
     template <bool Cosine>
     static void foldedSines(const float* x, float* y, int32_t n)
     {
-        int32_t i = 0;
+        int32_t inLanes = 0; // frames taken four at a time
 #if VX_MATH_SSE2
-        for (; i + 4 <= n; i += 4) {
-            __m128 v = _mm_loadu_ps(x + i);
-            if constexpr (Cosine)
-                v = _mm_add_ps(v, _mm_set1_ps(1.57079637f));
-            _mm_storeu_ps(y + i, approximateFoldedSine(v));
+        inLanes = n & ~3;
+        constexpr int32_t runLength = 64;
+        alignas(16) float folded[runLength];
+        for (int32_t first = 0; first < inLanes; first += runLength) {
+            const int32_t count = std::min(runLength, inLanes - first);
+#pragma GCC unroll 2
+            for (int32_t j = 0; j < count; j += 4) {
+                __m128 v = _mm_loadu_ps(x + first + j);
+                if constexpr (Cosine)
+                    v = _mm_add_ps(v, _mm_set1_ps(1.57079637f));
+                _mm_store_ps(folded + j, fold(v));
+            }
+#pragma GCC unroll 2
+            for (int32_t j = 0; j < count; j += 4)
+                _mm_storeu_ps(y + first + j, approximateSine(_mm_load_ps(folded + j)));
         }
 #endif
-        for (; i < n; ++i)
+        for (int32_t i = inLanes; i < n; ++i)
             y[i] = approximateFoldedSine(Cosine ? x[i] + 1.57079637f : x[i]);
     }
 
@@ -198,12 +214,13 @@ private:
         return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(p, b), _mm_set1_ps(0.776330233f)), b);
     }
 
-    static __m128 approximateFoldedSine(__m128 x)
+    // What approximateFoldedSine hands to the parabolic sine.
+    static __m128 fold(__m128 x)
     {
         const __m128 k = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(x, _mm_set1_ps(0.159154937f))));
         const __m128 negative = _mm_cmplt_ps(x, _mm_setzero_ps());
         const __m128 h = _mm_xor_ps(_mm_set1_ps(0.5f), _mm_and_ps(negative, _mm_set1_ps(-0.0f)));
-        return approximateSine(_mm_sub_ps(_mm_mul_ps(_mm_add_ps(h, k), _mm_set1_ps(6.28318548f)), x));
+        return _mm_sub_ps(_mm_mul_ps(_mm_add_ps(h, k), _mm_set1_ps(6.28318548f)), x);
     }
 #endif
 
