@@ -7,33 +7,28 @@
 
 #include "fp_mode.h"
 
-#include <algorithm>
+#include <emmintrin.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
 class Vxbiquadsdk3 : public MpBase {
 public:
-    // The five coefficients of one section.
-    struct Coefficients {
-        double b0 = 0.0;
-        double b1 = 0.0;
-        double b2 = 0.0;
-        double a1 = 0.0;
-        double a2 = 0.0;
-    };
+    // Two frames side by side, one per lane of an SSE2 register: the
+    // per-frame cascades design frames in pairs, each lane through the same
+    // IEEE operations as a frame alone.
+    using FramePair = double __attribute__((vector_size(16)));
+    using FloatPair = float __attribute__((vector_size(8)));
 
-    // The sections of a run of frames, designed ahead of the filtering by
-    // the per-frame cascades (a fixed scratch: nothing is allocated).
-    static constexpr int32_t runLength = 64;
-    struct CoefficientRun {
-        double b0[runLength];
-        double b1[runLength];
-        double b2[runLength];
-        double a1[runLength];
-        double a2[runLength];
+    // The five coefficients of one section, of one frame (V = double) or of
+    // a pair of frames (V = FramePair).
+    template <class V>
+    struct Coefficients {
+        V b0, b1, b2, a1, a2;
     };
 
     Vxbiquadsdk3()
@@ -81,9 +76,10 @@ public:
     }
 
     // Padé [3/4] approximant of tan(x); close to tan below about 1.5.
-    static double approximateTan(double x)
+    template <class V>
+    static V approximateTan(V x)
     {
-        const double a = x * x;
+        const V a = x * x;
         return -((5.0 * x) * ((a + a) - 21.0)) / (((a * a) + 105.0) - 45.0 * a);
     }
 
@@ -96,8 +92,7 @@ public:
         const double K = prewarp(f);
         withFilterType(filterTypeIn.value(), [&](auto type) {
             constexpr int T = decltype(type)::value;
-            const double A = T >= 5 ? gainFromDecibels(g) : 0.0;
-            const Coefficients c = designSection<T>(K, q, g, A, T >= 6 ? std::sqrt(A + A) : 0.0);
+            const Coefficients<double> c = designSection<T>(designInputs<T>(K, q, g));
             b0 = c.b0;
             b1 = c.b1;
             b2 = c.b2;
@@ -106,48 +101,17 @@ public:
         });
     }
 
-    // Called by the per-frame cascades: designs the sections of frames first
-    // to first + n - 1 (n at most runLength) into run, each frame exactly as
-    // computeBiquadCoefficients designs it. The type is fixed for the call,
-    // so the frames go through one straight-line design side by side.
-    template <int N>
-    void designCoefficientRun(int32_t first, int32_t n, CoefficientRun& run) const
+    // Called by the per-frame cascades: designs the section of frame i
+    // (V = double) or of frames i and i + 1 (V = FramePair, one per lane),
+    // each frame exactly as computeBiquadCoefficients designs it.
+    template <int Type, int N, class V>
+    Coefficients<V> designFrames(int32_t i) const
     {
-        const float* frequency = frequencyIn.buffer() + first;
-        const float* q = qIn.buffer() + first;
-        const float* gain = gainIn.buffer() + first;
-        withFilterType(filterTypeIn.value(), [&](auto type) {
-            constexpr int T = decltype(type)::value;
-            // The shelves' gain terms come first, each in a loop of its own:
-            // the square root is a library call that does not vectorise, and
-            // read back, A is a plain value to the design (not the choice in
-            // the truncation, which the compiler would carry into the design
-            // as branches).
-            double gains[runLength];
-            double roots[runLength];
-            if constexpr (T >= 6) {
-                for (int32_t i = 0; i < n; ++i)
-                    gains[i] = gainFromDecibels(static_cast<double>(gain[i] * 10.0f));
-                for (int32_t i = 0; i < n; ++i)
-                    roots[i] = std::sqrt(gains[i] + gains[i]);
-            }
-            for (int32_t i = 0; i < n; ++i) {
-                const double g = static_cast<double>(gain[i] * 10.0f);
-                const double A = T == 5 ? gainFromDecibels(g) : T >= 6 ? gains[i] : 0.0;
-                const Coefficients c = designSection<T>(prewarp(static_cast<double>(frequency[i] * 10.0f)),
-                    qFloored<N, false>(q[i]), g, A, T >= 6 ? roots[i] : 0.0);
-                run.b0[i] = c.b0;
-                run.b1[i] = c.b1;
-                run.b2[i] = c.b2;
-                run.a1[i] = c.a1;
-                run.a2[i] = c.a2;
-            }
-        });
+        return designSection<Type>(frameInputs<Type, N, V>(i));
     }
 
     // Per-block routine, run by the SDK while frequency, Q or gain streams:
-    // designs the section at every frame, a run of frames ahead of the
-    // sections.
+    // designs the section at every frame.
     template <int N>
     void processCascadePerSample(int32_t offset, int32_t count)
     {
@@ -156,26 +120,10 @@ public:
             writeSilence(offset, count);
             return;
         }
-        const vxplatform::ScopedFlushDenormals flushDenormals;
-        const float* x = signalIn.buffer();
-        float* y = signalOut.buffer();
-        double s[2 * N];
-        loadState<N>(s);
-        double out = lastOutput;
-        CoefficientRun run;
-        for (int32_t first = offset; first < offset + count; first += runLength) {
-            const int32_t n = std::min(runLength, offset + count - first);
-            designCoefficientRun<N>(first, n, run);
-            for (int32_t i = 0; i < n; ++i) {
-                const Coefficients c{run.b0[i], run.b1[i], run.b2[i], run.a1[i], run.a2[i]};
-                out = runSections<true>(static_cast<double>(x[first + i]), s, c, std::make_index_sequence<N>());
-                y[first + i] = static_cast<float>(out);
-            }
-        }
-        if (count > 0) {
-            storeState<N>(s);
-            lastOutput = out;
-        }
+        if (count <= 0)
+            return;
+        withFilterType(filterTypeIn.value(),
+            [&](auto type) { filterModulated<decltype(type)::value, N>(offset, count); });
     }
 
     // Per-block routine, run by the SDK while the parameters are static:
@@ -193,7 +141,7 @@ public:
         const vxplatform::ScopedFlushDenormals flushDenormals;
         const float* x = signalIn.buffer();
         float* y = signalOut.buffer();
-        Coefficients c;
+        Coefficients<double> c{};
         if constexpr (N <= 3) {
             computeBiquadCoefficients(static_cast<double>(frequencyIn.buffer()[offset] * 10.0f),
                 qFloored<N, false>(qIn.buffer()[offset]), static_cast<double>(gainIn.buffer()[offset] * 10.0f), c.b0,
@@ -272,8 +220,81 @@ public:
 private:
     using Routine = void (Vxbiquadsdk3::*)(int32_t, int32_t);
 
+    // What the design of one section takes: K, q, g (dB) and the gain terms
+    // of g, A = gainFromDecibels(g) for types 5 to 7 and root = sqrt(A + A)
+    // for the shelves (unused otherwise); of one frame or of a pair.
+    template <class V>
+    struct DesignInputs {
+        V K, q, g, A, root;
+    };
+
     // K = tan(pi f / fs) through the Pade approximant.
-    double prewarp(double f) const { return approximateTan((f * 3.141592653589793) / sampleRate); }
+    template <class V>
+    V prewarp(V f) const
+    {
+        return approximateTan((f * 3.141592653589793) / sampleRate);
+    }
+
+    template <int Type, class V>
+    static DesignInputs<V> designInputs(V K, V q, V g)
+    {
+        const V A = Type >= 5 ? gainFromDecibels(g) : V{};
+        return {K, q, g, A, Type >= 6 ? squareRoot(A + A) : V{}};
+    }
+
+    // The design inputs of frame i, or of frames i and i + 1 (per-frame
+    // cascades).
+    template <int Type, int N, class V>
+    DesignInputs<V> frameInputs(int32_t i) const
+    {
+        return designInputs<Type>(prewarp(widen(read<V>(frequencyIn.buffer() + i) * 10.0f)),
+            qFloored<N, false>(read<V>(qIn.buffer() + i)), widen(read<V>(gainIn.buffer() + i) * 10.0f));
+    }
+
+    // The per-frame cascade of one filter type over frames offset to
+    // offset + count - 1 (count at least 1), a pair of frames a step. The
+    // design depends on the parameter inputs only and runs ahead of the
+    // sections in two stages, so that the processor overlaps it with the
+    // recursion: the step that filters pair p designs the section of pair
+    // p + ahead from the inputs read at step p - ahead, and reads the inputs
+    // of pair p + 2 ahead. (One stage spanning the whole design is too long
+    // a chain of divisions for the instruction window to overlap it.) An odd
+    // last frame is designed alone. Flattened: every helper is inlined.
+    template <int Type, int N>
+    [[gnu::flatten]] void filterModulated(int32_t offset, int32_t count)
+    {
+        const vxplatform::ScopedFlushDenormals flushDenormals;
+        const float* x = signalIn.buffer();
+        float* y = signalOut.buffer();
+        double s[2 * N];
+        loadState<N>(s);
+        double out = lastOutput;
+        const auto filter = [&](int32_t i, const Coefficients<double>& c) {
+            out = runSections<true>(static_cast<double>(x[i]), s, c, std::make_index_sequence<N>());
+            y[i] = static_cast<float>(out);
+        };
+        constexpr int32_t ahead = 4; // pairs
+        const int32_t pairs = count / 2;
+        Coefficients<FramePair> designed[ahead];
+        DesignInputs<FramePair> inputs[ahead];
+        for (int32_t p = 0; p < pairs && p < ahead; ++p)
+            designed[p] = designFrames<Type, N, FramePair>(offset + 2 * p);
+        for (int32_t p = ahead; p < pairs && p < 2 * ahead; ++p)
+            inputs[p % ahead] = frameInputs<Type, N, FramePair>(offset + 2 * p);
+        for (int32_t p = 0; p < pairs; ++p) {
+            Coefficients<FramePair>& c = designed[p % ahead];
+            filter(offset + 2 * p, lane(c, 0));
+            filter(offset + 2 * p + 1, lane(c, 1));
+            if (p + ahead < pairs)
+                c = designSection<Type>(inputs[p % ahead]);
+            if (p + 2 * ahead < pairs)
+                inputs[p % ahead] = frameInputs<Type, N, FramePair>(offset + 2 * (p + 2 * ahead));
+        }
+        if (count % 2 != 0)
+            filter(offset + count - 1, designFrames<Type, N, double>(offset + count - 1));
+        storeState<N>(s);
+        lastOutput = out;
+    }
 
     // Calls design with the filter type as a compile-time constant; does
     // nothing for a type outside 0 to 7.
@@ -296,46 +317,44 @@ private:
     // Linear gain from dB through the exponent bits of a double: 20 dB
     // gives exactly 10. The upper word is u truncated, or 0x80000000 from
     // 2^31 up and for NaN.
-    static double gainFromDecibels(double g)
+    template <class V>
+    static V gainFromDecibels(V g)
     {
-        const double u = std::fabs(g) * 173433.65 + 1072632447.0;
-        const int32_t hi = static_cast<int32_t>(u < 2147483648.0 ? u : -2147483648.0);
-        return std::bit_cast<double>(static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32);
+        return upperWord(magnitude(g) * 173433.65 + 1072632447.0);
     }
 
-    // One section of filter type Type from K, q and g (dB), with the gain
-    // terms of g: A = gainFromDecibels(g) for types 5 to 7 and root =
-    // sqrt(A + A) for the shelves (unused otherwise). Straight-line code, the
-    // boost or cut form chosen on the operands before any division, so that
-    // a run of frames vectorises lane by lane.
-    template <int Type>
-    static Coefficients designSection(double K, double q, double g, double A, double root)
+    // One section of filter type Type. Straight-line code, the boost or cut
+    // form chosen on the operands before any division, so that a pair of
+    // frames goes through it lane by lane.
+    template <int Type, class V>
+    static Coefficients<V> designSection(const DesignInputs<V>& in)
     {
-        const double K2 = K * K;
-        const bool boost = g >= 0.0; // -0 too; NaN cuts
+        const V K = in.K, q = in.q, g = in.g, A = in.A, root = in.root;
+        const V K2 = K * K;
+        const auto boost = g >= 0.0; // -0 too; NaN cuts
         if constexpr (Type <= 4) {
-            const double r = K / q;
-            const double n = 1.0 / ((K2 + 1.0) + r);
-            const double a1 = ((K2 - 1.0) + (K2 - 1.0)) * n;
-            const double a2 = ((K2 + 1.0) - r) * n;
+            const V r = K / q;
+            const V n = 1.0 / ((K2 + 1.0) + r);
+            const V a1 = ((K2 - 1.0) + (K2 - 1.0)) * n;
+            const V a2 = ((K2 + 1.0) - r) * n;
             if constexpr (Type == 0) // low-pass
                 return {K2 * n, 2.0 * (K2 * n), K2 * n, a1, a2};
             else if constexpr (Type == 1) // high-pass
                 return {n, -2.0 * n, n, a1, a2};
             else if constexpr (Type == 2) // band-pass, peak gain q
-                return {K * n, 0.0, -(K * n), a1, a2};
+                return {K * n, V{}, -(K * n), a1, a2};
             else if constexpr (Type == 3) // band-pass, 0 dB peak
-                return {r * n, 0.0, -(r * n), a1, a2};
+                return {r * n, V{}, -(r * n), a1, a2};
             else // notch
                 return {(K2 + 1.0) * n, ((K2 - 1.0) + (K2 - 1.0)) * n, (K2 + 1.0) * n, a1, a2};
         } else if constexpr (Type == 5) {
             // Peak: the cut form is the boost form with r and v exchanged.
-            const double r = K / q;
-            const double v = (A / q) * K;
-            const double inDenominator = boost ? r : v;
-            const double inNumerator = boost ? v : r;
-            const double n = 1.0 / ((K2 + 1.0) + inDenominator);
-            const double b1 = ((K2 - 1.0) + (K2 - 1.0)) * n;
+            const V r = K / q;
+            const V v = (A / q) * K;
+            const V inDenominator = boost ? r : v;
+            const V inNumerator = boost ? v : r;
+            const V n = 1.0 / ((K2 + 1.0) + inDenominator);
+            const V b1 = ((K2 - 1.0) + (K2 - 1.0)) * n;
             return {((K2 + 1.0) + inNumerator) * n, b1, ((K2 + 1.0) - inNumerator) * n, b1,
                 ((K2 + 1.0) - inDenominator) * n};
         } else {
@@ -343,11 +362,11 @@ private:
             // divides the polynomial that carries A by the one of unit gain,
             // the cut form the other way round; each is normalised by the
             // leading term of its denominator.
-            const double t = 1.4142135623730951 * K;
-            const double s = root * K;
-            double gained0, gained1, gained2;
+            const V t = 1.4142135623730951 * K;
+            const V s = root * K;
+            V gained0, gained1, gained2;
             if constexpr (Type == 6) { // low shelf
-                const double AK2 = A * K2;
+                const V AK2 = A * K2;
                 gained0 = s + (AK2 + 1.0);
                 gained1 = (AK2 - 1.0) + (AK2 - 1.0);
                 gained2 = (AK2 + 1.0) - s;
@@ -356,18 +375,71 @@ private:
                 gained1 = (K2 - A) + (K2 - A);
                 gained2 = (K2 + A) - s;
             }
-            const double unity0 = (K2 + 1.0) + t;
-            const double unity1 = (K2 - 1.0) + (K2 - 1.0);
-            const double unity2 = (K2 + 1.0) - t;
-            const double num0 = boost ? gained0 : unity0;
-            const double num1 = boost ? gained1 : unity1;
-            const double num2 = boost ? gained2 : unity2;
-            const double den0 = boost ? unity0 : gained0;
-            const double den1 = boost ? unity1 : gained1;
-            const double den2 = boost ? unity2 : gained2;
-            const double d = 1.0 / den0;
+            const V unity0 = (K2 + 1.0) + t;
+            const V unity1 = (K2 - 1.0) + (K2 - 1.0);
+            const V unity2 = (K2 + 1.0) - t;
+            const V num0 = boost ? gained0 : unity0;
+            const V num1 = boost ? gained1 : unity1;
+            const V num2 = boost ? gained2 : unity2;
+            const V den0 = boost ? unity0 : gained0;
+            const V den1 = boost ? unity1 : gained1;
+            const V den2 = boost ? unity2 : gained2;
+            const V d = 1.0 / den0;
             return {num0 * d, num1 * d, num2 * d, den1 * d, den2 * d};
         }
+    }
+
+    // The operations of the design that differ between one frame (double)
+    // and a pair of frames (FramePair); the same IEEE operation in each lane.
+
+    // The parameter sample of frame p[0], or of frames p[0] and p[1].
+    template <class V>
+    static auto read(const float* p)
+    {
+        if constexpr (std::is_same_v<V, double>) {
+            return *p;
+        } else {
+            FloatPair v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+    }
+
+    static double widen(float v) { return static_cast<double>(v); }
+    static FramePair widen(FloatPair v) { return __builtin_convertvector(v, FramePair); }
+
+    static double squareRoot(double v) { return std::sqrt(v); }
+    static FramePair squareRoot(FramePair v) { return _mm_sqrt_pd(v); }
+
+    static double magnitude(double v) { return std::fabs(v); }
+    static FramePair magnitude(FramePair v)
+    {
+        using Bits = uint64_t __attribute__((vector_size(16)));
+        return std::bit_cast<FramePair>(std::bit_cast<Bits>(v) & 0x7FFFFFFFFFFFFFFFu);
+    }
+
+    // The double whose upper word is u truncated to an integer, or
+    // 0x80000000 from 2^31 up and for NaN, and whose lower word is zero
+    // (cvttpd2dq gives 0x80000000 itself).
+    static double upperWord(double u)
+    {
+        const int32_t hi = static_cast<int32_t>(u < 2147483648.0 ? u : -2147483648.0);
+        return std::bit_cast<double>(static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32);
+    }
+    static FramePair upperWord(FramePair u)
+    {
+        return std::bit_cast<FramePair>(_mm_unpacklo_epi32(_mm_setzero_si128(), _mm_cvttpd_epi32(u)));
+    }
+
+    // q if above floor, else floor (NaN too): maxpd returns its second
+    // operand unless the first is greater.
+    static double atLeast(double q, double floor) { return q > floor ? q : floor; }
+    static FramePair atLeast(FramePair q, double floor) { return _mm_max_pd(q, _mm_set1_pd(floor)); }
+
+    // The section of one frame of a pair.
+    static Coefficients<double> lane(const Coefficients<FramePair>& c, int k)
+    {
+        return {c.b0[k], c.b1[k], c.b2[k], c.a1[k], c.a2[k]};
     }
 
     // The cascade for the current depth (0 to 7): per frame when frequency,
@@ -458,24 +530,18 @@ private:
         return gain;
     }
 
-    // q of one frame: 10 x Q less the depth's offset, in single precision,
-    // widened and raised to the floor (NaN too): 0.1 for the per-call
-    // routines of four or more sections, 0.1f for all others. The 0.1f floor
-    // is tested as q >= the next double above it, the same test as q > 0.1f
-    // but one the compiler cannot narrow to single precision: the widening
-    // then stays out of the branch, and the per-frame design vectorises.
-    template <int N, bool DoubleFloor>
-    double qFloored(float sample) const
+    // q of one frame (or of a pair of frames): 10 x Q less the depth's
+    // offset, in single precision, widened and raised to the floor (NaN
+    // too): 0.1 for the per-call routines of four or more sections, 0.1f for
+    // all others.
+    template <int N, bool DoubleFloor, class F>
+    auto qFloored(F sample) const
     {
         static_assert(0x1.99999ap-4 == static_cast<double>(0.1f));
-        float scaled = sample * 10.0f;
+        F scaled = sample * 10.0f;
         if constexpr (N >= 2)
             scaled = scaled - qOffset[N - 2];
-        const double q = static_cast<double>(scaled);
-        if constexpr (DoubleFloor)
-            return q > 0.1 ? q : 0.1;
-        else
-            return q >= 0x1.99999a0000001p-4 ? q : 0x1.99999ap-4;
+        return atLeast(widen(scaled), DoubleFloor ? 0.1 : 0x1.99999ap-4);
     }
 
     template <int N>
@@ -495,7 +561,7 @@ private:
     // One transposed direct form II section. The per-frame flavour adds the
     // second state before subtracting a1 y, the per-call flavour after.
     template <bool PerSample>
-    static double runSection(double u, double& s0, double& s1, const Coefficients& c)
+    static double runSection(double u, double& s0, double& s1, const Coefficients<double>& c)
     {
         const double y = c.b0 * u + s0;
         if constexpr (PerSample)
@@ -508,7 +574,7 @@ private:
 
     // The N sections in series, written out by the compiler (no loop).
     template <bool PerSample, size_t... K>
-    static double runSections(double u, double* s, const Coefficients& c, std::index_sequence<K...>)
+    static double runSections(double u, double* s, const Coefficients<double>& c, std::index_sequence<K...>)
     {
         ((u = runSection<PerSample>(u, s[2 * K], s[2 * K + 1], c)), ...);
         return u;

@@ -298,12 +298,12 @@ TEST(BiquadRoutines, FlushResetsNonFiniteState)
     EXPECT_FLOAT_BITS(static_cast<float>(c.b0 * (c.b0 * 0.25)), r.out()[0]);
 }
 
-// The per-frame cascades design a run of frames ahead of the sections, side
-// by side; every frame must still get the section the frame-by-frame design
-// gives it. Parameter values mix noise with edges: NaN, infinities,
-// denormals (read as zero under denormals-are-zero), zero and minus zero,
-// frequencies at and beyond half the rate, Q at and below the floor, gains
-// whose word overflows into infinity, NaN and -0.
+// The per-frame cascades design frames in pairs, one per lane; every frame
+// must still get the section the frame-by-frame design gives it. Parameter
+// values mix noise with edges: NaN, infinities, denormals (read as zero
+// under denormals-are-zero), zero and minus zero, frequencies at and beyond
+// half the rate, Q at and below the floor, gains whose word overflows into
+// infinity, NaN and -0.
 // With nonFinite false, only the edges that still design a finite section.
 struct ModulatedInputs {
     ModulatedInputs(size_t frames, uint32_t seed, bool nonFinite = true)
@@ -340,51 +340,59 @@ struct ModulatedInputs {
 
 bool sameOrBothNaN(double a, double b) { return bitsOfDouble(a) == bitsOfDouble(b) || (std::isnan(a) && std::isnan(b)); }
 
-TEST(BiquadRoutines, RunDesignMatchesFrameByFrameDesign)
+// Each lane of a pair against the reference, the per-call design and the
+// frame designed alone, for pairs at even and odd frames.
+template <int Type>
+void expectPairsDesignLikeFrames(const ModulatedInputs& in, float offset)
 {
-    constexpr int32_t frames = 4 * Vxbiquadsdk3::runLength; // every run below lies within the inputs
-    const ModulatedInputs in(frames, 19);
-    const float offset = 0.25f;
-    for (int32_t type = 0; type <= 7; ++type) {
-        SCOPED_TRACE(testing::Message() << "type " << type);
-        DirectBiquad b;
-        b.sendAtOnce({{gmpi::EVENT_PIN_SET, 0, type}, {gmpi::EVENT_PIN_SET, 7, std::bit_cast<int32_t>(offset)}});
-        b.module.attachBuffer(2, const_cast<float*>(in.frequency.data()));
-        b.module.attachBuffer(3, const_cast<float*>(in.q.data()));
-        b.module.attachBuffer(4, const_cast<float*>(in.gain.data()));
-        const vxplatform::ScopedFlushDenormals flushDenormals; // as in the routines
-        // Runs of every length at every start, full runs and short ones.
-        for (const auto& [first, n] : {std::pair{0, 64}, {64, 64}, {128, 1}, {129, 63}, {192, 7}, {199, 5}, {0, 0}}) {
-            Vxbiquadsdk3::CoefficientRun run;
-            b.module.designCoefficientRun<2>(first, n, run);
-            for (int32_t i = 0; i < n; ++i) {
-                const int32_t frame = first + i;
-                double f, q, g;
-                biquadref::Cascade perFrame;
-                perFrame.sections = 2;
-                perFrame.perSample = true;
-                perFrame.qOffset = offset;
-                perFrame.params(in.frequency[frame], in.q[frame], in.gain[frame], f, q, g);
-                biquadref::Coeffs expected;
-                biquadref::design(type, 48000.0, f, q, g, expected);
-                const biquadref::Coeffs module = b.design(type, f, q, g);
-                const double got[] = {run.b0[i], run.b1[i], run.b2[i], run.a1[i], run.a2[i]};
-                const double want[] = {expected.b0, expected.b1, expected.b2, expected.a1, expected.a2};
-                const double scalar[] = {module.b0, module.b1, module.b2, module.a1, module.a2};
-                for (int k = 0; k < 5; ++k) {
-                    ASSERT_TRUE(sameOrBothNaN(want[k], got[k]))
-                        << "frame " << frame << " coefficient " << k << ": f " << f << " q " << q << " g " << g
-                        << " expected " << want[k] << " got " << got[k];
-                    ASSERT_TRUE(sameOrBothNaN(scalar[k], got[k])) << "frame " << frame << " coefficient " << k;
-                }
+    SCOPED_TRACE(testing::Message() << "type " << Type);
+    DirectBiquad b;
+    b.sendAtOnce({{gmpi::EVENT_PIN_SET, 0, Type}, {gmpi::EVENT_PIN_SET, 7, std::bit_cast<int32_t>(offset)}});
+    b.module.attachBuffer(2, const_cast<float*>(in.frequency.data()));
+    b.module.attachBuffer(3, const_cast<float*>(in.q.data()));
+    b.module.attachBuffer(4, const_cast<float*>(in.gain.data()));
+    const vxplatform::ScopedFlushDenormals flushDenormals; // as in the routines
+    for (int32_t first = 0; first + 1 < static_cast<int32_t>(in.frequency.size()); ++first) {
+        const Vxbiquadsdk3::Coefficients<Vxbiquadsdk3::FramePair> pair =
+            b.module.designFrames<Type, 2, Vxbiquadsdk3::FramePair>(first);
+        for (int k = 0; k < 2; ++k) {
+            const int32_t frame = first + k;
+            double f, q, g;
+            biquadref::Cascade perFrame;
+            perFrame.sections = 2;
+            perFrame.perSample = true;
+            perFrame.qOffset = offset;
+            perFrame.params(in.frequency[frame], in.q[frame], in.gain[frame], f, q, g);
+            biquadref::Coeffs expected;
+            biquadref::design(Type, 48000.0, f, q, g, expected);
+            const biquadref::Coeffs perCall = b.design(Type, f, q, g);
+            const Vxbiquadsdk3::Coefficients<double> alone = b.module.designFrames<Type, 2, double>(frame);
+            const double got[] = {pair.b0[k], pair.b1[k], pair.b2[k], pair.a1[k], pair.a2[k]};
+            const double want[] = {expected.b0, expected.b1, expected.b2, expected.a1, expected.a2};
+            const double sameDesign[][5] = {{perCall.b0, perCall.b1, perCall.b2, perCall.a1, perCall.a2},
+                {alone.b0, alone.b1, alone.b2, alone.a1, alone.a2}};
+            for (int c = 0; c < 5; ++c) {
+                ASSERT_TRUE(sameOrBothNaN(want[c], got[c]))
+                    << "frame " << frame << " coefficient " << c << ": f " << f << " q " << q << " g " << g
+                    << " expected " << want[c] << " got " << got[c];
+                for (const auto& other : sameDesign)
+                    ASSERT_TRUE(sameOrBothNaN(other[c], got[c])) << "frame " << frame << " coefficient " << c;
             }
         }
     }
 }
 
+TEST(BiquadRoutines, PairDesignMatchesFrameByFrameDesign)
+{
+    const ModulatedInputs in(200, 19);
+    [&]<int... Type>(std::integer_sequence<int, Type...>) {
+        (expectPairsDesignLikeFrames<Type>(in, 0.25f), ...);
+    }(std::make_integer_sequence<int, 8>());
+}
+
 // Whole routines over modulated inputs, called piecewise as events split
-// blocks (lengths that do not divide the run, empty calls), against the
-// frame-by-frame reference with its flush cadence.
+// blocks (odd and even lengths and offsets, single frames, empty calls),
+// against the frame-by-frame reference with its flush cadence.
 TEST(BiquadRoutines, PerFrameCascadeMatchesFrameByFrameAcrossCalls)
 {
     constexpr int32_t block = 256;
