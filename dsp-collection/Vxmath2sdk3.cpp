@@ -9,9 +9,8 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(__SSE2__)
 #include <emmintrin.h>
-#define VX_MATH_SSE2 1
 #endif
 
 class Vxmath2sdk3 : public MpBase {
@@ -181,7 +180,7 @@ private:
     static void foldedSines(const float* x, float* y, int32_t n)
     {
         int32_t inLanes = 0; // frames taken four at a time
-#if VX_MATH_SSE2
+#if defined(__SSE2__)
         inLanes = n & ~3;
         constexpr int32_t runLength = 64;
         alignas(16) float folded[runLength];
@@ -203,7 +202,7 @@ private:
             y[i] = approximateFoldedSine(Cosine ? x[i] + 1.57079637f : x[i]);
     }
 
-#if VX_MATH_SSE2
+#if defined(__SSE2__)
     // Four lanes of the two functions above, operation for operation.
     static __m128 approximateSine(__m128 a)
     {
