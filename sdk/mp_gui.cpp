@@ -75,7 +75,14 @@ int32_t GuiPinRegistry::storeIntoPin(int32_t pinIndex, int32_t subIndex, int32_t
     MpGuiPinBase* pin = pinAt(pinIndex);
     if (pin == nullptr)
         return gmpi::MP_FAIL;
-    pin->storeRawValue(subIndex, byteCount, data);
+    // Nothing is thrown across the interface: a text or blob that cannot be
+    // allocated answers -1. Every pin builds its new value before it
+    // replaces the old one, so the pin still holds its earlier value.
+    try {
+        pin->storeRawValue(subIndex, byteCount, data);
+    } catch (...) {
+        return gmpi::MP_FAIL;
+    }
     return gmpi::MP_OK;
 }
 

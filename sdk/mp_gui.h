@@ -117,7 +117,8 @@ public:
     int32_t direction() const { return gmpi::MP_DIR_NONE; }
 
     // Stores a value from the host by the pin type's storing rule; whether
-    // it changed is not looked at.
+    // it changed is not looked at. The new value is built before it replaces
+    // the old one: when that throws, the pin keeps its value.
     virtual void storeRawValue(int32_t subIndex, int32_t byteCount, const void* data) = 0;
 
     // Called by the SDK at registration.
@@ -332,7 +333,8 @@ public:
 protected:
     ~GuiPinRegistry() = default;
 
-    // The SDK's storing: the pin's storing rule; 0, or -1 for no such pin.
+    // The SDK's storing: the pin's storing rule; 0, or -1 for no such pin
+    // or when the new value cannot be allocated (the pin keeps its value).
     int32_t storeIntoPin(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data);
     // The SDK's notification: runs the pin's handler when it has a binding;
     // 0, or -1 for no such pin.
@@ -360,10 +362,10 @@ public:
 
     // Start hook; the default does nothing and answers 0.
     int32_t startUp() override { return gmpi::MP_OK; }
-    // Stores a host value into a pin; 0, or -1 when no pin has the index.
-    // An override that creates pins on demand throws nothing: when it runs
-    // out of memory it answers -1, leaves no half-made pin in the pin map and
-    // keeps the pins and values it had before the call.
+    // Stores a host value into a pin; 0, or -1 when no pin has the index or
+    // memory runs out. Nothing is thrown: a store that answers -1 leaves the
+    // pin holding its earlier value. An override that creates pins on demand
+    // keeps that rule, and leaves no half-made pin in the pin map.
     int32_t storePinValue(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data) override
     {
         return storeIntoPin(pinIndex, subIndex, byteCount, data);

@@ -7,14 +7,19 @@
 #include "audio_host.h"
 #include "gui_host.h"
 #include "module_file.h"
+#include "runtime_clock.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -256,6 +261,219 @@ TEST(AllocationFailure, GrowingGateStoreAnswersMinusOneAndKeepsWhatItHad)
             EXPECT_EQ(g.host.lastOutput, 1);
         }
     }
+}
+
+// ---- Stores into every pin of every GUI-side module ------------------------------
+
+// Leaves allocations uncounted and unfailed while the host does its own work.
+class HostAllocations {
+public:
+    HostAllocations() : wasArmed(fault.armed) { fault.armed = false; }
+    ~HostAllocations() { fault.armed = wasArmed; }
+    HostAllocations(const HostAllocations&) = delete;
+    HostAllocations& operator=(const HostAllocations&) = delete;
+
+private:
+    bool wasArmed;
+};
+
+// What a module sent: a pin value, or a redraw request (pin -1, no bytes).
+using Sent = std::pair<int32_t, std::vector<uint8_t>>;
+
+// A host of either GUI subtype that records everything a module sends.
+class RecordingGuiHost final : public gmpi::IGuiHost, public gmpi::IGuiHost2, public gmpi::ICompositedHost {
+public:
+    int32_t findInterface(const gmpi::MpGuid& iid, void** returnInterface) override
+    {
+        *returnInterface = nullptr;
+        if (iid == gmpi::MP_IID_UNKNOWN || iid == gmpi::MP_IID_GUI_HOST)
+            *returnInterface = static_cast<gmpi::IGuiHost*>(this);
+        else if (iid == gmpi::MP_IID_GUI_HOST2)
+            *returnInterface = static_cast<gmpi::IGuiHost2*>(this);
+        else if (iid == gmpi::MP_IID_COMPOSITED_HOST)
+            *returnInterface = static_cast<gmpi::ICompositedHost*>(this);
+        else
+            return gmpi::MP_NOSUPPORT;
+        ++refCount;
+        return gmpi::MP_OK;
+    }
+    int32_t holdReference() override { return ++refCount; }
+    int32_t dropReference() override { return --refCount; }
+    int32_t acceptPinValue(int32_t pinIndex, int32_t, int32_t byteCount, const void* data) override
+    {
+        HostAllocations host;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        sent.emplace_back(pinIndex, std::vector<uint8_t>(bytes, bytes + (byteCount > 0 ? byteCount : 0)));
+        return gmpi::MP_OK;
+    }
+    int32_t invalidateArea(const gmpi::MpRect*) override
+    {
+        HostAllocations host;
+        sent.emplace_back(-1, std::vector<uint8_t>());
+        return gmpi::MP_OK;
+    }
+
+    int32_t refCount = 1;
+    std::vector<Sent> sent;
+};
+
+// What every pin holds before the store under test: a short text, a short
+// blob, or four or one bytes.
+std::vector<uint8_t> earlierValueFor(int32_t dataType)
+{
+    switch (dataType) {
+    case gmpi::MP_TEXT:
+        return {'q', 0, ' ', 0, 'r', 0};
+    case gmpi::MP_BLOB:
+        return {9, 8, 7};
+    case gmpi::MP_BOOL:
+        return {2};
+    default:
+        return {0, 0, 0x40, 0x40}; // float 3.0, int 1077936128
+    }
+}
+
+// The value stored under test, unlike the earlier one and every default: a
+// 200-unit text (with spaces), a 400-byte blob, or four or one bytes.
+std::vector<uint8_t> storedValueFor(int32_t dataType)
+{
+    std::vector<uint8_t> bytes;
+    switch (dataType) {
+    case gmpi::MP_TEXT:
+        for (int i = 0; i < 200; ++i) {
+            const char16_t unit = i % 9 == 4 ? u' ' : static_cast<char16_t>(u'a' + i % 26);
+            bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(unit >> 8));
+        }
+        break;
+    case gmpi::MP_BLOB:
+        for (int i = 0; i < 400; ++i)
+            bytes.push_back(static_cast<uint8_t>(i * 7 + 1));
+        break;
+    case gmpi::MP_BOOL:
+        bytes = {1};
+        break;
+    default: {
+        const float value = 0.75f; // also int 1061158912
+        bytes.resize(4);
+        std::memcpy(bytes.data(), &value, 4);
+    }
+    }
+    return bytes;
+}
+
+// A GUI-side module of either subtype, created and started as a host does,
+// with an earlier value stored into every pin.
+class StartedGuiModule {
+public:
+    StartedGuiModule(const vxhost::ModuleFile& file, const vxhost::ModuleEntry& entry) : subtype(entry.subtype)
+    {
+        void* object = nullptr;
+        EXPECT_EQ(file.factory()->makeInstance(entry.id.c_str(), entry.subtype, static_cast<gmpi::IGuiHost*>(&host), &object),
+            gmpi::MP_OK);
+        unknown = static_cast<gmpi::IMpUnknown*>(object);
+        void* face = nullptr;
+        if (subtype == gmpi::MP_SUB_TYPE_GUI2) {
+            EXPECT_EQ(unknown->findInterface(gmpi::MP_IID_GUI_PLUGIN2B, &face), gmpi::MP_OK);
+            face2 = static_cast<gmpi::IMpUserInterface2B*>(face);
+            EXPECT_EQ(face2->bindHost(static_cast<gmpi::IGuiHost2*>(&host)), gmpi::MP_OK);
+            EXPECT_EQ(face2->startUp(), gmpi::MP_OK);
+        } else {
+            EXPECT_EQ(unknown->findInterface(gmpi::MP_IID_GUI_PLUGIN, &face), gmpi::MP_OK);
+            face1 = static_cast<gmpi::IMpUserInterface*>(face);
+            EXPECT_EQ(face1->startUp(), gmpi::MP_OK);
+        }
+        // Every pin holds a value of its own, not its default.
+        for (const vxhost::PinInfo& pin : entry.pins)
+            EXPECT_EQ(store(pin.index, earlierValueFor(pin.dataType)), gmpi::MP_OK);
+        host.sent.clear();
+    }
+    ~StartedGuiModule()
+    {
+        if (face1 != nullptr)
+            face1->dropReference();
+        if (face2 != nullptr)
+            face2->dropReference();
+        unknown->dropReference();
+        EXPECT_EQ(host.refCount, 1);
+    }
+    StartedGuiModule(const StartedGuiModule&) = delete;
+    StartedGuiModule& operator=(const StartedGuiModule&) = delete;
+
+    int32_t store(int32_t pin, const std::vector<uint8_t>& bytes)
+    {
+        const auto size = static_cast<int32_t>(bytes.size());
+        return face1 != nullptr ? face1->storePinValue(pin, 0, size, bytes.data())
+                                : face2->storePinValue(pin, 0, size, bytes.data());
+    }
+    int32_t fire(int32_t pin) { return face1 != nullptr ? face1->firePinHandler(pin, 0) : face2->firePinHandler(pin, 0); }
+
+    RecordingGuiHost host;
+
+private:
+    int32_t subtype;
+    gmpi::IMpUnknown* unknown = nullptr;
+    gmpi::IMpUserInterface* face1 = nullptr;
+    gmpi::IMpUserInterface2B* face2 = nullptr;
+};
+
+// A host stores a value into a pin and fires its handler, and allocation N
+// of the two calls fails, for every N. Neither call throws: each answers 0
+// or -1. A store that answers -1 leaves the pin as it was: from then on the
+// module answers every notification exactly as a twin that never got the
+// store does.
+TEST(AllocationFailure, GuiStoreAnswersMinusOneAndKeepsThePinAsItWas)
+{
+    vxSetFakeClock(1000); // the double-click reset's twins read one time
+    for (const std::string& fileName : vxtest::moduleFileNames()) {
+        const vxhost::ModuleFile& file = vxtest::loadedModuleFile(fileName);
+        for (const vxhost::ModuleEntry& entry : file.modules()) {
+            if (entry.subtype == gmpi::MP_SUB_TYPE_AUDIO)
+                continue;
+            for (const vxhost::PinInfo& pin : entry.pins) {
+                SCOPED_TRACE(testing::Message() << fileName << " " << std::string(entry.id.begin(), entry.id.end())
+                                                << " pin " << pin.index);
+                const std::vector<uint8_t> value = storedValueFor(pin.dataType);
+                int32_t stored = gmpi::MP_FAIL;
+                int32_t fired = gmpi::MP_FAIL;
+                bool threw = false;
+                auto storeThenFire = [&](StartedGuiModule& module) {
+                    stored = fired = gmpi::MP_FAIL - 10;
+                    try {
+                        stored = module.store(pin.index, value);
+                        fired = module.fire(pin.index);
+                    } catch (...) {
+                        threw = true;
+                    }
+                };
+
+                int64_t count = 0;
+                {
+                    StartedGuiModule module(file, entry);
+                    count = runArmed(0, [&] { storeThenFire(module); });
+                    ASSERT_FALSE(threw);
+                    ASSERT_EQ(stored, gmpi::MP_OK);
+                }
+                for (int64_t n = 1; n <= count; ++n) {
+                    SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count);
+                    StartedGuiModule module(file, entry);
+                    runArmed(n, [&] { storeThenFire(module); });
+                    ASSERT_FALSE(threw) << "an exception crossed the interface";
+                    EXPECT_TRUE(stored == gmpi::MP_OK || stored == gmpi::MP_FAIL) << stored;
+                    EXPECT_TRUE(fired == gmpi::MP_OK || fired == gmpi::MP_FAIL) << fired;
+                    if (stored != gmpi::MP_FAIL)
+                        continue;
+
+                    StartedGuiModule twin(file, entry);
+                    EXPECT_EQ(twin.fire(pin.index), fired);
+                    for (const vxhost::PinInfo& other : entry.pins)
+                        EXPECT_EQ(module.fire(other.index), twin.fire(other.index)) << "pin " << other.index;
+                    EXPECT_EQ(module.host.sent, twin.host.sent);
+                }
+            }
+        }
+    }
+    vxUseRealClock();
 }
 
 } // namespace
