@@ -43,19 +43,29 @@ public:
     // Called by the host to store a pin's value. A store into an index from 2
     // up to the on-demand bound first creates every part pin up to it; a
     // store into a part pin rejoins at once, as part pins have no handler.
-    // A joined text too long to send answers -1 (the part keeps the stored
-    // value, the joined text stays as it was).
+    // A part that cannot be joined (memory runs out, or the joined text
+    // would be too long to send) is put back and answers -1: the part and
+    // the joined text keep their texts, and nothing is sent.
     int32_t storePinValue(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data) override
     {
         if (pinIndex > highestPinIndexOnDemand)
             return gmpi::MP_FAIL;
+        if (pinIndex < firstPartPinIndex)
+            return storeIntoPin(pinIndex, subIndex, byteCount, data);
         try {
-            if (pinIndex >= firstPartPinIndex)
-                createPartPinsUpTo(pinIndex);
+            createPartPinsUpTo(pinIndex);
+            StringGuiPin& part = *extraPins[static_cast<size_t>(pinIndex - firstPartPinIndex)];
+            const std::u16string earlier = part.value();
             const int32_t stored = storeIntoPin(pinIndex, subIndex, byteCount, data);
-            if (stored == gmpi::MP_OK && pinIndex >= firstPartPinIndex)
+            if (stored != gmpi::MP_OK)
+                return stored;
+            try {
                 joinParts();
-            return stored;
+            } catch (...) {
+                part.storeRawValue(subIndex, static_cast<int32_t>(earlier.size() * sizeof(char16_t)), earlier.data());
+                throw;
+            }
+            return gmpi::MP_OK;
         } catch (const std::bad_alloc&) {
             return gmpi::MP_FAIL;
         } catch (const std::length_error&) {
@@ -71,7 +81,7 @@ public:
     {
         size_t units = firstPartPin.value().size();
         for (int32_t k = 0; k < extraPinCount; ++k)
-            units = joinedLengthWithPart(units, extraPins[static_cast<size_t>(k)]->value().size());
+            units = joinedLengthWithPart(units, extraPins[static_cast<size_t>(k)]->value().size(), longestJoinedText);
         std::u16string parts;
         for (int32_t k = 0; k < extraPinCount; ++k) {
             parts += u' ';
@@ -90,10 +100,9 @@ public:
     }
 
     // Length of a joined text after one more part and its two spaces;
-    // std::length_error once pin 0 could not send it.
-    static size_t joinedLengthWithPart(size_t joinedUnits, size_t partUnits)
+    // std::length_error once it would be longer than limit units.
+    static size_t joinedLengthWithPart(size_t joinedUnits, size_t partUnits, size_t limit)
     {
-        constexpr size_t limit = StringGuiPin::maxSendableUnits;
         if (joinedUnits > limit || partUnits > limit - joinedUnits || limit - joinedUnits - partUnits < 2)
             throw std::length_error("joined text too long to send");
         return joinedUnits + partUnits + 2;
@@ -119,6 +128,10 @@ private:
     StringGuiPin joinedTextPin;
     std::vector<std::unique_ptr<StringGuiPin>> extraPins; // pins 2, 3, ... in creation order
     int32_t extraPinCount = 0;
+
+protected:
+    // The longest joined text that is built: the longest a text pin can send.
+    size_t longestJoinedText = StringGuiPin::maxSendableUnits;
 };
 
 namespace {

@@ -476,4 +476,49 @@ TEST(AllocationFailure, GuiStoreAnswersMinusOneAndKeepsThePinAsItWas)
     vxUseRealClock();
 }
 
+// Text append: a store into a part pin whose join runs out of memory answers
+// -1 and puts the part back; nothing is sent, and a later join uses the
+// part's earlier text.
+TEST(AllocationFailure, TextAppendPartThatCannotBeJoinedIsPutBack)
+{
+    const vxhost::ModuleFile& file = guiFile();
+    const std::vector<vxhost::ModuleEntry> entries = file.modules();
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+        [](const vxhost::ModuleEntry& e) { return e.id == u"VX-Text-AppendSDK3"; });
+    ASSERT_NE(entry, entries.end());
+    const std::vector<uint8_t> earlierPart = {'x', 0};
+    const std::vector<uint8_t> part = storedValueFor(gmpi::MP_TEXT);
+    auto prepare = [&](StartedGuiModule& module) {
+        EXPECT_EQ(module.fire(1), gmpi::MP_OK);
+        EXPECT_EQ(module.store(2, earlierPart), gmpi::MP_OK);
+        module.host.sent.clear();
+    };
+
+    int64_t count = 0;
+    {
+        StartedGuiModule module(file, *entry);
+        prepare(module);
+        int32_t result = gmpi::MP_FAIL;
+        count = runArmed(0, [&] { result = module.store(2, part); });
+        ASSERT_EQ(result, gmpi::MP_OK);
+        ASSERT_EQ(module.host.sent.size(), 1u);
+    }
+    int64_t refused = 0;
+    for (int64_t n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count);
+        StartedGuiModule module(file, *entry);
+        prepare(module);
+        int32_t result = gmpi::MP_OK;
+        runArmed(n, [&] { result = module.store(2, part); });
+        if (result == gmpi::MP_OK)
+            continue;
+        ++refused;
+        EXPECT_EQ(result, gmpi::MP_FAIL);
+        EXPECT_EQ(module.host.sent, std::vector<Sent>{});
+        EXPECT_EQ(module.fire(1), gmpi::MP_OK); // joins again: the same text
+        EXPECT_EQ(module.host.sent, std::vector<Sent>{});
+    }
+    EXPECT_EQ(refused, count);
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 // Text append's joined length, called directly with lengths no test could
-// allocate (the module's source is compiled in).
+// allocate, and a module whose joined text has a small length limit (the
+// module's source is compiled in).
 #include "VxtextappendGui.cpp"
+
+#include "gui_host.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +41,69 @@ TEST(TextAppendJoin, JoinedLengthStopsAtTheLongestSendableText)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.joined << " + " << c.part);
         if (c.after)
-            EXPECT_EQ(VxtextappendGui::joinedLengthWithPart(c.joined, c.part), *c.after);
+            EXPECT_EQ(VxtextappendGui::joinedLengthWithPart(c.joined, c.part, longest), *c.after);
         else
-            EXPECT_THROW(VxtextappendGui::joinedLengthWithPart(c.joined, c.part), std::length_error);
+            EXPECT_THROW(VxtextappendGui::joinedLengthWithPart(c.joined, c.part, longest), std::length_error);
     }
+}
+
+// Text append whose joined text may hold at most `longest` units, bound to a
+// recording host.
+class ShortJoinTextAppend final : public VxtextappendGui {
+public:
+    explicit ShortJoinTextAppend(size_t longest) { longestJoinedText = longest; }
+};
+
+class ShortJoin {
+public:
+    explicit ShortJoin(size_t longest) : module(new ShortJoinTextAppend(longest))
+    {
+        EXPECT_EQ(module->bindHost(static_cast<gmpi::IGuiHost*>(&host)), gmpi::MP_OK);
+    }
+    ~ShortJoin() { module->dropReference(); }
+    ShortJoin(const ShortJoin&) = delete;
+    ShortJoin& operator=(const ShortJoin&) = delete;
+
+    int32_t store(int32_t pin, const std::u16string& text)
+    {
+        return module->storePinValue(pin, 0, static_cast<int32_t>(text.size() * 2), text.data());
+    }
+    // The texts sent on pin 0 since the last call.
+    std::vector<std::u16string> joinedSent()
+    {
+        std::vector<std::u16string> texts;
+        for (const vxhost::GuiRecord& record : host.records)
+            if (record.kind == vxhost::GuiRecord::Value && record.pin == 0)
+                texts.push_back(record.asText());
+        host.records.clear();
+        return texts;
+    }
+
+    vxhost::GuiHost host;
+    ShortJoinTextAppend* module;
+};
+
+// A store into a part whose joined text would be too long to send answers
+// -1: the joined text stays as it was and nothing is sent, and the part
+// keeps its earlier text, as the next join shows. A joined text of exactly
+// the longest length is sent.
+TEST(TextAppendJoin, PartThatMakesTheJoinedTextTooLongIsRefusedAndPutBack)
+{
+    ShortJoin join(12);
+    EXPECT_EQ(join.store(1, u"ab"), gmpi::MP_OK);
+    EXPECT_EQ(join.module->firePinHandler(1, 0), gmpi::MP_OK);
+    EXPECT_EQ(join.store(2, u"cd"), gmpi::MP_OK);
+    EXPECT_EQ(join.store(3, u"efgh"), gmpi::MP_OK); // 12 units
+    EXPECT_EQ(join.joinedSent(), (std::vector<std::u16string>{u"ab", u"ab cd ", u"ab cd  efgh "}));
+
+    EXPECT_EQ(join.store(3, u"efghi"), gmpi::MP_FAIL); // 13 units
+    EXPECT_EQ(join.joinedSent(), std::vector<std::u16string>{});
+    EXPECT_EQ(join.store(2, u"c"), gmpi::MP_OK);
+    EXPECT_EQ(join.joinedSent(), std::vector<std::u16string>{u"ab c  efgh "});
+
+    // Pins 4 and 5 are made (and stay), but two more parts make 15 units.
+    EXPECT_EQ(join.store(5, u""), gmpi::MP_FAIL);
+    EXPECT_EQ(join.joinedSent(), std::vector<std::u16string>{});
 }
 
 } // namespace
