@@ -336,8 +336,75 @@ void paintSpans(int y, int count, const FT_Span* spans, void* user)
     }
 }
 
+// Sets the pixels of a glyph rendered by FreeType's monochrome rasteriser
+// whose top left pixel is (left, top) on the canvas.
+void paintBits(Canvas& canvas, const Brush& brush, const FT_Bitmap& bits, int32_t left, int32_t top)
+{
+    for (unsigned row = 0; row < bits.rows; ++row) {
+        const int64_t y = int64_t{top} + row;
+        if (y < 0 || y >= canvas.height)
+            continue;
+        const unsigned char* line = bits.buffer + static_cast<ptrdiff_t>(row) * bits.pitch;
+        for (unsigned column = 0; column < bits.width; ++column) {
+            const int64_t x = int64_t{left} + column;
+            if ((line[column >> 3] & (0x80 >> (column & 7))) == 0 || x < 0 || x >= canvas.width)
+                continue;
+            blend(canvas.pixels[static_cast<size_t>(y * canvas.width + x)],
+                brushColourAt(brush, static_cast<int32_t>(x), static_cast<int32_t>(y)), 255);
+        }
+    }
+}
+
+// Renders a glyph outline hinted for a monochrome target, its origin on a
+// whole pixel, with FreeType's monochrome rasteriser, whose dropout control
+// keeps strokes and points thinner than a pixel. The rasteriser's dropout
+// decisions depend on the bitmap it fills, so the glyph's whole box (with a
+// pixel to spare) is rendered and the canvas cuts the result: a glyph looks
+// the same wherever it lies. Only a glyph too large for that is rendered
+// just where it meets the canvas.
+void drawGridFittedGlyph(Canvas& canvas, const Brush& brush, FT_Outline& outline, FT_Pos penX, FT_Pos baseline,
+    std::vector<unsigned char>& buffer)
+{
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    // Canvas pixels: x to the right of the pen, y down from the baseline.
+    int64_t left = ((penX + box.xMin) >> 6) - 1;
+    int64_t right = ((penX + box.xMax + 63) >> 6) + 1;
+    int64_t top = ((baseline - box.yMax) >> 6) - 1;
+    int64_t bottom = ((baseline - box.yMin + 63) >> 6) + 1;
+    if (right <= 0 || left >= canvas.width || bottom <= 0 || top >= canvas.height)
+        return;
+    const int64_t wholeGlyphLimit = 4096; // pixels a side: two megabytes of bits
+    if (right - left > wholeGlyphLimit || bottom - top > wholeGlyphLimit) {
+        left = std::max<int64_t>(left, -1);
+        right = std::min<int64_t>(right, int64_t{canvas.width} + 1);
+        top = std::max<int64_t>(top, -1);
+        bottom = std::min<int64_t>(bottom, int64_t{canvas.height} + 1);
+    }
+    FT_Bitmap bits{};
+    bits.width = static_cast<unsigned>(right - left);
+    bits.rows = static_cast<unsigned>(bottom - top);
+    bits.pitch = static_cast<int>((bits.width + 31) / 32 * 4);
+    bits.pixel_mode = FT_PIXEL_MODE_MONO;
+    bits.num_grays = 2;
+    try {
+        buffer.assign(static_cast<size_t>(bits.pitch) * bits.rows, 0);
+    } catch (const std::bad_alloc&) {
+        return; // no memory for the glyph: it is not drawn
+    }
+    bits.buffer = buffer.data();
+    // The bitmap's bottom left corner at the outline's origin (y up).
+    FT_Outline_Translate(&outline, penX - left * 64, (bottom * 64) - baseline);
+    if (FT_Outline_Get_Bitmap(state().freetype, &outline, &bits) == 0)
+        paintBits(canvas, brush, bits, static_cast<int32_t>(left), static_cast<int32_t>(top));
+}
+
 // Draws one line of text with the top of its line box at (x, y); GDI+'s
 // leading padding of a sixth of the em comes before the first glyph.
+// Antialiased text is placed at fractional pixels. Text without
+// antialiasing is grid-fitted as GDI+ draws it: pen and baseline on whole
+// pixels, outlines hinted for a monochrome target and rendered by the
+// monochrome rasteriser, and advances of whole pixels.
 void drawText(Canvas& canvas, const Graphics& graphics, const Font& font, const Brush& brush,
     const std::u32string& text, double x, double y)
 {
@@ -356,18 +423,25 @@ void drawText(Canvas& canvas, const Graphics& graphics, const Font& font, const 
     const bool antialias = graphics.textHint == TextRenderingHintAntiAlias ||
                            graphics.textHint == TextRenderingHintAntiAliasGridFit ||
                            graphics.textHint == TextRenderingHintClearTypeGridFit;
-    const FT_Pos baseline = std::lround((y + ascent * scale) * 64.0);
-    const FT_Pos start = std::lround((x + font.emPixels / 6.0) * 64.0);
+    FT_Pos baseline = std::lround((y + ascent * scale) * 64.0);
+    FT_Pos start = std::lround((x + font.emPixels / 6.0) * 64.0);
+    if (!antialias) {
+        baseline = static_cast<FT_Pos>(std::floor(y + ascent * scale + 0.5)) * 64;
+        start = static_cast<FT_Pos>(std::floor(x + font.emPixels / 6.0 + 0.5)) * 64;
+    }
     FT_Pos pen = start;
     TextTarget target{&canvas, &brush, antialias};
     const FT_Int32 loadFlags = FT_LOAD_NO_BITMAP | (antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+    std::vector<unsigned char> bits;
     for (char32_t cp : text) {
         if (pen > (int64_t{canvas.width} + 1) * 64 + size * 4)
             break;
         if (FT_Load_Glyph(font.face, FT_Get_Char_Index(font.face, cp), loadFlags) != 0)
             continue;
         FT_GlyphSlot slot = font.face->glyph;
-        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE && !antialias) {
+            drawGridFittedGlyph(canvas, brush, slot->outline, pen, baseline, bits);
+        } else if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
             FT_Matrix flip = {0x10000, 0, 0, -0x10000};
             FT_Outline_Transform(&slot->outline, &flip);
             FT_Outline_Translate(&slot->outline, pen, baseline);
@@ -378,10 +452,13 @@ void drawText(Canvas& canvas, const Graphics& graphics, const Font& font, const 
             params.clip_box = {0, 0, canvas.width, canvas.height};
             FT_Outline_Render(state().freetype, &slot->outline, &params);
         }
-        pen += slot->advance.x;
+        pen += antialias ? slot->advance.x : (slot->advance.x + 32) & -64;
     }
     if ((font.style & FontStyleUnderline) != 0 && pen > start) {
-        const double position = y + (ascent - font.face->underline_position) * scale;
+        // Without antialiasing the line keeps its distance to the rounded
+        // baseline.
+        const double position = antialias ? y + (ascent - font.face->underline_position) * scale
+                                          : baseline / 64.0 - font.face->underline_position * scale;
         const int32_t thickness = std::max(1, static_cast<int32_t>(std::lround(font.face->underline_thickness * scale)));
         const int32_t top = static_cast<int32_t>(std::lround(position - thickness / 2.0));
         const int32_t left = static_cast<int32_t>((start + 32) >> 6);

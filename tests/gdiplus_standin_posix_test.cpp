@@ -1,13 +1,16 @@
 // The GDI+ stand-in of Linux, called directly: fills rasterised exactly
 // (solid, hatches, alpha blending, clipping), text drawn in the brush's
-// colour, the call log, statuses, live objects and failures on demand.
+// colour and, without antialiasing, grid-fitted, the call log, statuses,
+// live objects and failures on demand.
 #include "vx_gdiplus_standin.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Gdiplus;
@@ -376,6 +379,173 @@ TEST_F(StandIn, TextIsDrawnInTheBrushColourBelowAndRightOfItsOrigin)
     // Nothing to see: a position that is not a number, a size beyond reason.
     EXPECT_EQ(draw(u"0.00", 0, TextRenderingHintSystemDefault, std::numeric_limits<float>::quiet_NaN(), 2.0f).count, 0);
     EXPECT_EQ(draw(u"0.00", 0, TextRenderingHintSystemDefault, 2.0f, 1e30f).count, 0);
+    EXPECT_EQ(GdipDeleteFontFamily(family), Ok);
+}
+
+// A shape of ink: pixels joined by their sides or corners.
+struct Shape {
+    int32_t left, top, right, bottom; // inclusive
+};
+
+// The shapes of the pixels that are not `background`, left to right.
+std::vector<Shape> shapesOf(const uint32_t* pixels, int32_t width, int32_t height, uint32_t background)
+{
+    std::vector<bool> seen(static_cast<size_t>(width) * height);
+    std::vector<Shape> shapes;
+    std::vector<std::pair<int32_t, int32_t>> pending;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t at = static_cast<size_t>(y) * width + x;
+            if (pixels[at] == background || seen[at])
+                continue;
+            Shape shape{x, y, x, y};
+            seen[at] = true;
+            pending.assign(1, {x, y});
+            while (!pending.empty()) {
+                const auto [px, py] = pending.back();
+                pending.pop_back();
+                shape.left = std::min(shape.left, px);
+                shape.right = std::max(shape.right, px);
+                shape.top = std::min(shape.top, py);
+                shape.bottom = std::max(shape.bottom, py);
+                for (int32_t ny = py - 1; ny <= py + 1; ++ny) {
+                    for (int32_t nx = px - 1; nx <= px + 1; ++nx) {
+                        if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                            continue;
+                        const size_t n = static_cast<size_t>(ny) * width + nx;
+                        if (pixels[n] != background && !seen[n]) {
+                            seen[n] = true;
+                            pending.push_back({nx, ny});
+                        }
+                    }
+                }
+            }
+            shapes.push_back(shape);
+        }
+    }
+    std::sort(shapes.begin(), shapes.end(), [](const Shape& a, const Shape& b) { return a.left < b.left; });
+    return shapes;
+}
+
+// Numbers drawn as the meters draw them with antialiasing off: "Arial" in
+// whole pixel sizes, regular, the default rendering hint, from (2, 2).
+// Every glyph keeps all its strokes, the point stays a dot on the
+// baseline, and neighbours stay apart.
+TEST_F(StandIn, TextWithoutAntialiasingKeepsEveryGlyphWholeAndApart)
+{
+    GpFontFamily* family = nullptr;
+    ASSERT_EQ(GdipCreateFontFamilyFromName(gdipText(u"Arial"), nullptr, &family), Ok);
+    auto shapes = [&](const std::u16string& text, int32_t size) {
+        makeCanvas(360, 60);
+        fillSolid(0xFF000000, 0, 0, 360, 60);
+        GpSolidFill* brush = nullptr;
+        EXPECT_EQ(GdipCreateSolidFill(0xFF00FA00, &brush), Ok);
+        GpFont* font = nullptr;
+        EXPECT_EQ(GdipCreateFont(family, static_cast<REAL>(size), FontStyleRegular, UnitPixel, &font), Ok);
+        const RectF layout(2.0f, 2.0f, 0.0f, 0.0f);
+        EXPECT_EQ(GdipDrawString(graphics, gdipText(text.c_str()), -1, font, &layout, nullptr, brush), Ok);
+        GdipDeleteFont(font);
+        GdipDeleteBrush(brush);
+        return shapesOf(VxGdipCanvasPixels(hdc), 360, 60, 0xFF000000);
+    };
+    // Where the stand-in font's own hints leave no free pixel between two
+    // neighbours, they touch: Liberation Sans's 1 has a foot (Arial's has
+    // none) that its hints widen to the edge of the glyph's cell at 10 and
+    // 11 pixels, and at 8 pixels its digits fill their cells of 4 pixels.
+    struct Line {
+        std::u16string text;
+        std::vector<int32_t> touchingAt;
+    };
+    const Line lines[] = {{u"3.14", {8, 10}}, {u"-0.123456789", {8, 10, 11}}};
+    for (int32_t size = 8; size <= 40; ++size) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        for (char16_t glyph : std::u16string(u"0123456789-.")) {
+            EXPECT_EQ(shapes(std::u16string(1, glyph), size).size(), 1u) << char(glyph) << " alone";
+        }
+        const std::vector<Shape> point = shapes(u".", size);
+        const std::vector<Shape> one = shapes(u"1", size);
+        if (point.size() == 1 && one.size() == 1) {
+            EXPECT_EQ(point[0].bottom, one[0].bottom) << "the point sits on the baseline";
+            const int32_t width = point[0].right - point[0].left + 1;
+            const int32_t height = point[0].bottom - point[0].top + 1;
+            EXPECT_LE(width, size / 8 + 1);
+            EXPECT_LE(std::abs(height - width), 1) << "a dot";
+        }
+        // Each glyph is one shape alone: as many shapes as glyphs in a line
+        // means none touches another.
+        for (const Line& line : lines) {
+            if (std::find(line.touchingAt.begin(), line.touchingAt.end(), size) != line.touchingAt.end())
+                continue;
+            EXPECT_EQ(shapes(line.text, size).size(), line.text.size())
+                << std::string(line.text.begin(), line.text.end());
+        }
+    }
+    EXPECT_EQ(GdipDeleteFontFamily(family), Ok);
+}
+
+// Without antialiasing a text's origin is rounded to a whole pixel: moved
+// by a fraction of a pixel, or cut by the canvas's edges, it shows the same
+// pixels.
+TEST_F(StandIn, TextWithoutAntialiasingLooksTheSameWhereverItLies)
+{
+    GpFontFamily* family = nullptr;
+    ASSERT_EQ(GdipCreateFontFamilyFromName(gdipText(u"Arial"), nullptr, &family), Ok);
+    auto draw = [&](int32_t width, int32_t height, const char16_t* text, REAL size, INT style, REAL x, REAL y) {
+        makeCanvas(width, height);
+        GpSolidFill* brush = nullptr;
+        EXPECT_EQ(GdipCreateSolidFill(0xFF00FA00, &brush), Ok);
+        GpFont* font = nullptr;
+        EXPECT_EQ(GdipCreateFont(family, size, style, UnitPixel, &font), Ok);
+        const RectF layout(x, y, 0.0f, 0.0f);
+        EXPECT_EQ(GdipDrawString(graphics, gdipText(text), -1, font, &layout, nullptr, brush), Ok);
+        GdipDeleteFont(font);
+        GdipDeleteBrush(brush);
+        return std::vector<uint32_t>(VxGdipCanvasPixels(hdc), VxGdipCanvasPixels(hdc) + width * height);
+    };
+    // The inked part of a canvas 300 pixels wide.
+    auto inked = [](const std::vector<uint32_t>& pixels) {
+        const int32_t width = 300;
+        int32_t left = width, top = 1 << 30, right = -1, bottom = -1;
+        for (int32_t i = 0; i < static_cast<int32_t>(pixels.size()); ++i) {
+            if (pixels[i] == 0)
+                continue;
+            left = std::min(left, i % width);
+            right = std::max(right, i % width);
+            top = std::min(top, i / width);
+            bottom = std::max(bottom, i / width);
+        }
+        std::vector<uint32_t> part;
+        for (int32_t y = top; y <= bottom; ++y)
+            part.insert(part.end(), pixels.begin() + y * width + left, pixels.begin() + y * width + right + 1);
+        return std::make_pair(right - left + 1, part);
+    };
+    struct Case {
+        const char16_t* text;
+        REAL size;
+        INT style;
+    };
+    const Case cases[] = {
+        {u"3.14", 10.0f, FontStyleRegular},
+        {u"3.14", 15.0f, FontStyleRegular},
+        {u"-0.5", 23.0f, FontStyleBold},
+        {u"AgjyW@%&", 40.0f, FontStyleItalic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(static_cast<int>(c.size)) + ", style " + std::to_string(c.style));
+        const auto whole = draw(300, 140, c.text, c.size, c.style, 40.0f, 40.0f);
+        const auto reference = inked(whole);
+        for (REAL fraction : {0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f}) {
+            EXPECT_EQ(inked(draw(300, 140, c.text, c.size, c.style, 40.0f + fraction, 40.0f)), reference) << fraction;
+            EXPECT_EQ(inked(draw(300, 140, c.text, c.size, c.style, 40.0f, 40.0f + fraction)), reference) << fraction;
+        }
+        // Moved up and left by whole pixels and cut by the canvas's edges.
+        const auto cut = draw(31, 17, c.text, c.size, c.style, -7.0f, -9.0f);
+        int32_t differing = 0;
+        for (int32_t y = 0; y < 17; ++y)
+            for (int32_t x = 0; x < 31; ++x)
+                differing += cut[y * 31 + x] != whole[(y + 49) * 300 + x + 47];
+        EXPECT_EQ(differing, 0);
+    }
     EXPECT_EQ(GdipDeleteFontFamily(family), Ok);
 }
 
