@@ -255,11 +255,9 @@ private:
     // offset + count - 1 (count at least 1), a pair of frames a step. The
     // design depends on the parameter inputs only and runs ahead of the
     // sections in two stages, so that the processor overlaps it with the
-    // recursion: the step that filters pair p designs the section of pair
-    // p + ahead from the inputs read at step p - ahead, and reads the inputs
-    // of pair p + 2 ahead. (One stage spanning the whole design is too long
-    // a chain of divisions for the instruction window to overlap it.) An odd
-    // last frame is designed alone. Flattened: every helper is inlined.
+    // recursion. (One stage spanning the whole design is too long a chain of
+    // divisions for the instruction window to overlap it.) An odd last frame
+    // is designed alone. Flattened: every helper is inlined.
     template <int Type, int N>
     [[gnu::flatten]] void filterModulated(int32_t offset, int32_t count)
     {
@@ -273,8 +271,20 @@ private:
             out = runSections<true>(static_cast<double>(x[i]), s, c, std::make_index_sequence<N>());
             y[i] = static_cast<float>(out);
         };
-        constexpr int32_t ahead = 4; // pairs
         const int32_t pairs = count / 2;
+        // Two rings of `ahead` slots. Pair q is frames offset + 2q and
+        // offset + 2q + 1 (q < pairs); its slot in both rings is q % ahead.
+        // When step p begins, for every pair q of the call: designed[q % ahead]
+        // holds the section of pair q for p <= q < p + ahead, and
+        // inputs[q % ahead] the design inputs of pair q for
+        // p + ahead <= q < p + 2 ahead. Step p filters pair p with slot
+        // p % ahead, then refills that slot of both rings: the section of pair
+        // p + ahead from its inputs, then the inputs of pair p + 2 ahead. So
+        // pair q's inputs are read at step q - 2 ahead and its section
+        // designed at step q - ahead, 16 and 8 frames before it is filtered
+        // (for the first pairs, before step 0). Slots of pairs past the
+        // call's last are neither filled nor read.
+        constexpr int32_t ahead = 4; // pairs
         Coefficients<FramePair> designed[ahead];
         DesignInputs<FramePair> inputs[ahead];
         for (int32_t p = 0; p < pairs && p < ahead; ++p)
