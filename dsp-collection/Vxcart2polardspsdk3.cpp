@@ -162,8 +162,8 @@ private:
     }
 
     // a where the condition holds, else b. Chosen with bit masks, where a
-    // conditional expression would let the compiler branch: the loop above
-    // then vectorizes, every lane doing the same operations.
+    // conditional expression would let the compiler branch: a loop that
+    // chooses then vectorizes, every lane doing the same operations.
     static float choose(bool condition, float a, float b)
     {
         const uint32_t mask = -static_cast<uint32_t>(condition); // all ones when true

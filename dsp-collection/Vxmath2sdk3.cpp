@@ -6,8 +6,8 @@
 #include "mp_factory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -94,35 +94,21 @@ public:
         const float* x = signalIn.buffer() + bufferOffset;
         float* y = signalOut.buffer() + bufferOffset;
         for (int32_t i = 0; i < sampleFrames; ++i) {
-            const float n = static_cast<float>(readBits(x[i]));
+            const float n = static_cast<float>(std::bit_cast<uint32_t>(x[i]));
             y[i] = n * 8.26295832e-08f - 87.9899673f;
         }
     }
 
 private:
-    static uint32_t readBits(float v)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        return bits;
-    }
-
-    static float makeFloat(uint32_t bits)
-    {
-        float v;
-        std::memcpy(&v, &bits, 4);
-        return v;
-    }
-
-    static float clearSignBit(float v) { return makeFloat(readBits(v) & 0x7FFFFFFFu); }
+    static float clearSignBit(float v) { return std::bit_cast<float>(std::bit_cast<uint32_t>(v) & 0x7FFFFFFFu); }
 
     // a where the condition holds, else b. Chosen with bit masks, where a
-    // conditional expression would let the compiler branch: the loops
-    // below then vectorize, every lane doing the same operations.
+    // conditional expression would let the compiler branch: a loop that
+    // chooses then vectorizes, every lane doing the same operations.
     static float choose(bool condition, float a, float b)
     {
         const uint32_t mask = -static_cast<uint32_t>(condition); // all ones when true
-        return makeFloat((readBits(a) & mask) | (readBits(b) & ~mask));
+        return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
     }
 
     // Float to integer truncation toward zero as the processor does it: a
@@ -154,7 +140,8 @@ private:
     static float approximateSine(float a)
     {
         const float b = a * 1.27323949f - (a * 0.405284733f) * clearSignBit(a);
-        const float p = makeFloat(readBits(0.223085105f) | (readBits(a) & 0x80000000u));
+        const float p =
+            std::bit_cast<float>(std::bit_cast<uint32_t>(0.223085105f) | (std::bit_cast<uint32_t>(a) & 0x80000000u));
         return (p * b + 0.776330233f) * b;
     }
 
@@ -228,7 +215,7 @@ private:
     {
         const float held = choose(t >= -126.0f, t, -126.0f);
         const float u = (held + 126.942696f) * 8388608.0f; // above 0
-        return makeFloat(truncateToLow32(u));
+        return std::bit_cast<float>(truncateToLow32(u));
     }
 
     MpControlPin<int, 0, 8> operationIn;

@@ -159,7 +159,7 @@ private:
         friend Lanes operator+(Lanes l, float r) { return {_mm_add_ps(l.v, _mm_set1_ps(r))}; }
         friend Lanes operator*(Lanes l, float r) { return {_mm_mul_ps(l.v, _mm_set1_ps(r))}; }
     };
-    static __m128 bitsOf(uint32_t word) { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(word))); }
+    static __m128 bitsOf(uint32_t word) { return std::bit_cast<__m128>(_mm_set1_epi32(static_cast<int32_t>(word))); }
     static Lanes magnitudeOf(Lanes l) { return {_mm_and_ps(l.v, bitsOf(0x7FFFFFFFu))}; }
     static Lanes withSignOf(Lanes l, Lanes s) { return {_mm_or_ps(l.v, _mm_and_ps(s.v, bitsOf(0x80000000u)))}; }
 
@@ -168,8 +168,8 @@ private:
     static Lanes radians(const float* a, double degree)
     {
         const __m128d degrees = _mm_set1_pd(degree);
-        const __m128d low = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))));
-        const __m128d high = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 2))));
+        const __m128d low = _mm_cvtps_pd(std::bit_cast<__m128>(_mm_loadu_si64(a)));
+        const __m128d high = _mm_cvtps_pd(std::bit_cast<__m128>(_mm_loadu_si64(a + 2)));
         return {_mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(low, degrees)), _mm_cvtpd_ps(_mm_mul_pd(high, degrees)))};
     }
     // The shift 1.57079637f with the bits that make it -4.71238899f flipped
