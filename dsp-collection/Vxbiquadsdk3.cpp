@@ -7,8 +7,6 @@
 
 #include "fp_mode.h"
 
-#include <emmintrin.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -16,11 +14,15 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class Vxbiquadsdk3 : public MpBase {
 public:
-    // Two frames side by side, one per lane of an SSE2 register: the
-    // per-frame cascades design frames in pairs, each lane through the same
-    // IEEE operations as a frame alone.
+    // Two frames side by side, one per lane of an SSE2 register: where SSE2
+    // is there, the per-frame cascades design frames in pairs, each lane
+    // through the same IEEE operations as a frame alone.
     using FramePair = double __attribute__((vector_size(16)));
     using FloatPair = float __attribute__((vector_size(8)));
 
@@ -252,12 +254,13 @@ private:
     }
 
     // The per-frame cascade of one filter type over frames offset to
-    // offset + count - 1 (count at least 1), a pair of frames a step. The
-    // design depends on the parameter inputs only and runs ahead of the
-    // sections in two stages, so that the processor overlaps it with the
-    // recursion. (One stage spanning the whole design is too long a chain of
-    // divisions for the instruction window to overlap it.) An odd last frame
-    // is designed alone. Flattened: every helper is inlined.
+    // offset + count - 1 (count at least 1). Where SSE2 is there, a pair of
+    // frames a step: the design depends on the parameter inputs only and
+    // runs ahead of the sections in two stages, so that the processor
+    // overlaps it with the recursion. (One stage spanning the whole design
+    // is too long a chain of divisions for the instruction window to overlap
+    // it.) An odd last frame, and without SSE2 every frame, is designed
+    // alone. Flattened: every helper is inlined.
     template <int Type, int N>
     [[gnu::flatten]] void filterModulated(int32_t offset, int32_t count)
     {
@@ -271,6 +274,7 @@ private:
             out = runSections<true>(static_cast<double>(x[i]), s, c, std::make_index_sequence<N>());
             y[i] = static_cast<float>(out);
         };
+#if defined(__SSE2__)
         const int32_t pairs = count / 2;
         // Two rings of `ahead` slots. Pair q is frames offset + 2q and
         // offset + 2q + 1 (q < pairs); its slot in both rings is q % ahead.
@@ -302,6 +306,10 @@ private:
         }
         if (count % 2 != 0)
             filter(offset + count - 1, designFrames<Type, N, double>(offset + count - 1));
+#else
+        for (int32_t i = offset; i < offset + count; ++i)
+            filter(i, designFrames<Type, N, double>(i));
+#endif
         storeState<N>(s);
         lastOutput = out;
     }
@@ -416,17 +424,10 @@ private:
     }
 
     static double widen(float v) { return static_cast<double>(v); }
-    static FramePair widen(FloatPair v) { return __builtin_convertvector(v, FramePair); }
 
     static double squareRoot(double v) { return std::sqrt(v); }
-    static FramePair squareRoot(FramePair v) { return _mm_sqrt_pd(v); }
 
     static double magnitude(double v) { return std::fabs(v); }
-    static FramePair magnitude(FramePair v)
-    {
-        using Bits = uint64_t __attribute__((vector_size(16)));
-        return std::bit_cast<FramePair>(std::bit_cast<Bits>(v) & 0x7FFFFFFFFFFFFFFFu);
-    }
 
     // The double whose upper word is u truncated to an integer, or
     // 0x80000000 from 2^31 up and for NaN, and whose lower word is zero
@@ -436,14 +437,24 @@ private:
         const int32_t hi = static_cast<int32_t>(u < 2147483648.0 ? u : -2147483648.0);
         return std::bit_cast<double>(static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32);
     }
+
+    // q if above floor, else floor (NaN too), as maxpd does it.
+    static double atLeast(double q, double floor) { return q > floor ? q : floor; }
+
+#if defined(__SSE2__)
+    // The same operations on a pair of frames, lane by lane.
+    static FramePair widen(FloatPair v) { return __builtin_convertvector(v, FramePair); }
+    static FramePair squareRoot(FramePair v) { return _mm_sqrt_pd(v); }
+    static FramePair magnitude(FramePair v)
+    {
+        using Bits = uint64_t __attribute__((vector_size(16)));
+        return std::bit_cast<FramePair>(std::bit_cast<Bits>(v) & 0x7FFFFFFFFFFFFFFFu);
+    }
     static FramePair upperWord(FramePair u)
     {
         return std::bit_cast<FramePair>(_mm_unpacklo_epi32(_mm_setzero_si128(), _mm_cvttpd_epi32(u)));
     }
-
-    // q if above floor, else floor (NaN too): maxpd returns its second
-    // operand unless the first is greater.
-    static double atLeast(double q, double floor) { return q > floor ? q : floor; }
+    // maxpd returns its second operand unless the first is greater.
     static FramePair atLeast(FramePair q, double floor) { return _mm_max_pd(q, _mm_set1_pd(floor)); }
 
     // The section of one frame of a pair.
@@ -451,6 +462,7 @@ private:
     {
         return {c.b0[k], c.b1[k], c.b2[k], c.a1[k], c.a2[k]};
     }
+#endif
 
     // The cascade for the current depth (0 to 7): per frame when frequency,
     // Q or gain streams, else per call.

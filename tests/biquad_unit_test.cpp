@@ -338,6 +338,7 @@ struct ModulatedInputs {
     std::vector<float> frequency, q, gain, signal;
 };
 
+#if defined(__SSE2__) // the pair design
 bool sameOrBothNaN(double a, double b) { return bitsOfDouble(a) == bitsOfDouble(b) || (std::isnan(a) && std::isnan(b)); }
 
 // Each lane of a pair against the reference, the per-call design and the
@@ -389,6 +390,7 @@ TEST(BiquadRoutines, PairDesignMatchesFrameByFrameDesign)
         (expectPairsDesignLikeFrames<Type>(in, 0.25f), ...);
     }(std::make_integer_sequence<int, 8>());
 }
+#endif
 
 // Whole routines over modulated inputs, called piecewise as events split
 // blocks (odd and even lengths and offsets, single frames, empty calls),
