@@ -63,7 +63,8 @@ struct DirectBiquad {
             &Vxbiquadsdk3::processCascadePerSample<4>, &Vxbiquadsdk3::processCascadePerSample<5>,
             &Vxbiquadsdk3::processCascadePerSample<6>, &Vxbiquadsdk3::processCascadePerSample<7>,
             &Vxbiquadsdk3::processCascadePerSample<8>};
-        (module.*routines[sections - 1])(offset, count);
+        const Routine routine = routines[sections - 1];
+        (module.*routine)(offset, count);
     }
 
     biquadref::Coeffs design(int32_t type, double f, double q, double g, double preset = 0.0)
