@@ -55,26 +55,31 @@ inline std::string toUtf8(const char16_t* text, size_t length)
     return out;
 }
 
-// Text in double quotes, UTF-8, with \" and \\, and \uXXXX for what does not
-// print or is not a character: control characters, unpaired surrogates,
-// U+FFFE and U+FFFF. The text can be read back exactly.
+// Appends a code point as it stands in quoted text: \" and \\, and \uXXXX
+// for what does not print or is not a character (control characters,
+// surrogates, U+FFFE and U+FFFF), otherwise UTF-8.
+inline void appendQuoted(std::string& out, char32_t cp)
+{
+    if (cp == U'"') {
+        out += "\\\"";
+    } else if (cp == U'\\') {
+        out += "\\\\";
+    } else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || isSurrogate(cp) || cp == 0xFFFE || cp == 0xFFFF) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(cp));
+        out += escape;
+    } else {
+        appendUtf8(out, cp);
+    }
+}
+
+// Text in double quotes, UTF-8, each code point as appendQuoted gives it;
+// an unpaired surrogate as \uXXXX. The text can be read back exactly.
 inline std::string quoted(const char16_t* text, size_t length)
 {
     std::string out = "\"";
-    char escape[8];
-    for (size_t i = 0; i < length;) {
-        const char32_t cp = nextCodePoint(text, length, i);
-        if (cp == U'"') {
-            out += "\\\"";
-        } else if (cp == U'\\') {
-            out += "\\\\";
-        } else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || isSurrogate(cp) || cp == 0xFFFE || cp == 0xFFFF) {
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(cp));
-            out += escape;
-        } else {
-            appendUtf8(out, cp);
-        }
-    }
+    for (size_t i = 0; i < length;)
+        appendQuoted(out, nextCodePoint(text, length, i));
     return out + "\"";
 }
 

@@ -121,6 +121,21 @@ TEST(VxhostCli, ArgumentsAreQuotedShortAndPrintable)
     EXPECT_EQ(controlBytes.status, 2);
     EXPECT_NE(controlBytes.err.find("\"VX-\\u0001\\u001b[2J\""), std::string::npos) << controlBytes.err;
 
+#ifndef _WIN32
+    // Bytes that are not UTF-8 as \xNN, characters as they are (the Windows
+    // command line is UTF-16: no such bytes arrive there).
+    const auto notUtf8 = vxtest::runVxhost({"audio", dsp, "VX-\xff\xfe\xc3\xa9\xe2\x82-\xc3"});
+    EXPECT_EQ(notUtf8.status, 2);
+    EXPECT_NE(notUtf8.err.find("\"VX-\\xff\\xfe\xc3\xa9\\xe2\\x82-\\xc3\""), std::string::npos) << notUtf8.err;
+    EXPECT_EQ(notUtf8.err.find("\xef\xbf\xbd"), std::string::npos) << notUtf8.err; // U+FFFD
+    // Each such byte counts as one of the 80 characters quoted.
+    const auto longNotUtf8 = vxtest::runVxhost({"audio", dsp, "VX-SoftclipSDK3", "--in", "0=" + std::string(200, '\xff')});
+    std::string escapes;
+    for (int i = 0; i < 80; ++i)
+        escapes += "\\xff";
+    EXPECT_NE(longNotUtf8.err.find(": \"" + escapes + "\"... is not"), std::string::npos) << longNotUtf8.err;
+#endif
+
     // A load failure names the file once.
     const std::string path = testing::TempDir() + "vxhost_cli_absent.sem";
     const auto load = vxtest::runVxhost({"list", path});

@@ -58,15 +58,7 @@ int printHelp(const char* help)
 
 std::string quote(const std::string& argument)
 {
-    constexpr size_t longest = 80;
-    std::u16string text = utf8ToUtf16(argument);
-    if (text.size() <= longest)
-        return quotedUtf16(text);
-    size_t keep = longest;
-    if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF)
-        --keep; // not half a pair
-    text.resize(keep);
-    return quotedUtf16(text) + "...";
+    return quotedUtf8(argument, 80);
 }
 
 namespace {
