@@ -85,6 +85,15 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
         {{"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10", "--png", ""}, 2, "--png needs a file name"},
         {{"paint", gui, "VX-Hatches-SDK3", "--rect", "0,100000,0,10"}, 2, "larger than a canvas can be"},
+        {{"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10", "--offer", "-1,5"}, 2,
+            "--offer must be an integer from 0 to 2147483647, not \"-1\""},
+        {{"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10", "--offer", "5,-1"}, 2, "--offer must be an integer from 0"},
+        // With a picture to write, the area holds at least a pixel; R0 to R3
+        // given as x, y, w, h by mistake make none.
+        {{"paint", gui, "VX-Hatches-SDK3", "--rect", "0,0,110,20", "--png", "unwritten.png"}, 2,
+            "with --png the drawing area must be at least 1 x 1, not -90 x 0 (width R3-R2, height R1-R0: R0 to R3 are top, "
+            "bottom, left, right)"},
+        {{"paint", gui, "VX-Hatches-SDK3", "--png", "unwritten.png", "--rect", "0,20,50,10"}, 2, "not -40 x 20"},
         // Each ID to the command that serves it.
         {{"audio", dsp, "VX-NoSuchModule"}, 2, "no module \"VX-NoSuchModule\" in"},
         {{"audio", gui, "VX-Float-RedirSDK3"}, 2, "is a GUI-side module: run it with vxhost gui"},
@@ -162,6 +171,8 @@ TEST(VxhostCli, EachCommandHasItsHelp)
     EXPECT_EQ(all.status, 0);
     for (const char* command : commands)
         EXPECT_NE(all.out.find(std::string("\nvxhost ") + command + " "), std::string::npos) << command;
+    const auto paint = vxtest::runVxhost({"paint", "--help"});
+    EXPECT_NE(paint.out.find("top, bottom, left and right"), std::string::npos) << paint.out;
     const auto none = vxtest::runVxhost({});
     EXPECT_EQ(none.status, 2);
     EXPECT_TRUE(none.out.empty());
@@ -183,6 +194,13 @@ TEST(VxhostCli, ExtremeButValidNumbersRun)
         "--frames", "3", "--in", "0=sine:0:1e30", "--fill", "-3.4e38"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(vxtest::lines(result.out).size(), 4u);
+}
+
+TEST(VxhostCli, AnOfferedSizeMayBeZero)
+{
+    const auto result = vxtest::runVxhost({"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10", "--offer", "0,0"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("size "), std::string::npos) << result.out;
 }
 
 #ifndef _WIN32

@@ -113,14 +113,22 @@ TEST(VxhostPaint, StepsPrintTheirRedrawsAndThePngShowsTheText)
     std::remove(png.c_str());
 }
 
-TEST(VxhostPaint, AnEmptyAreaPaintsButWritesNoPng)
+TEST(VxhostPaint, AnEmptyAreaPaintsWithoutAPictureAndIsRefusedWithOne)
 {
-    for (const char* rect : {"0,0,0,10", "0,20,50,10"}) {
+    for (const char* rect : {"0,0,0,10", "0,20,50,10", "0,0,110,20"}) {
+        SCOPED_TRACE(rect);
+        const auto calls = paint("VX-Hatches-SDK3", {"--rect", rect});
+        EXPECT_EQ(calls.status, 0) << calls.err;
+        EXPECT_NE(calls.out.find("GdipFillRectangleI graphics1 brush1"), std::string::npos);
+        EXPECT_EQ(calls.err, "");
+
+        // Refused before the module is created: nothing runs.
         const std::string png = pngPath();
-        const auto result = paint("VX-Hatches-SDK3", {"--rect", rect, "--png", png});
-        EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_NE(result.out.find("GdipFillRectangleI graphics1 brush1"), std::string::npos);
-        EXPECT_EQ(result.err, "vxhost: empty drawing area, no PNG written\n");
+        const auto refused = paint("VX-Hatches-SDK3", {"--rect", rect, "--png", png});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(vxtest::lines(refused.err).size(), 1u) << refused.err;
+        EXPECT_NE(refused.err.find("R0 to R3 are top, bottom, left, right"), std::string::npos) << refused.err;
         vxhost::Picture picture;
         EXPECT_FALSE(vxhost::readPng(png, picture));
     }

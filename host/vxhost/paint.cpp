@@ -5,6 +5,7 @@
 #include "text.h"
 #include "vxhost.h"
 
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -12,11 +13,12 @@ namespace vxhost {
 
 const char* const paintHelp =
     "vxhost paint FILE ID --rect R0,R1,R2,R3 [--offer W,H] [STEP...] [--png OUT.png]\n"
-    "    Creates one drawing module, calls startUp, placeIn with the four ints,\n"
-    "    measureSize with the offered size (printed as 'size W H'), runs the\n"
-    "    steps as vxhost gui does, paints once into a canvas of the drawing\n"
-    "    area's size (width R3-R2, height R1-R0, at most 16384 a side), destroys\n"
-    "    the module and writes the canvas as a PNG (nothing for an empty area).\n"
+    "    Creates one drawing module, calls startUp, placeIn with the drawing area\n"
+    "    R0,R1,R2,R3: its top, bottom, left and right, measureSize with the\n"
+    "    offered size (W and H from 0; printed as 'size W H'), runs the steps as\n"
+    "    vxhost gui does, paints once into a canvas of the area's size (width\n"
+    "    R3-R2, height R1-R0, at most 16384 a side), destroys the module and\n"
+    "    writes the canvas as a PNG; with --png the area must be at least 1 x 1.\n"
     "    Prints what the module sends and every GDI+ call as it happens, one per\n"
     "    line: the function and its arguments (handles by name, colours\n"
     "    0xAARRGGBB, texts in double quotes, a status other than Ok as '-> Name').\n"
@@ -30,13 +32,14 @@ namespace {
 // Larger sides than this make no canvas.
 constexpr int64_t largestSide = 16384;
 
-std::vector<int32_t> parseIntList(const std::string& text, size_t count, const std::string& what)
+std::vector<int32_t> parseIntList(const std::string& text, size_t count, int32_t lowest, const std::string& what)
 {
     std::vector<int32_t> values;
     size_t start = 0;
     while (true) {
         const size_t comma = text.find(',', start);
-        values.push_back(parseInt32(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), what));
+        values.push_back(static_cast<int32_t>(parseInteger(
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), what, lowest, INT32_MAX)));
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -72,8 +75,8 @@ int runPaint(const std::vector<std::string>& args)
     std::string pngPath;
     bool png = false;
     const std::vector<Option> options = {
-        {"--rect", true, [&](const std::string& v) { rect = parseIntList(v, 4, "--rect"); }},
-        {"--offer", true, [&](const std::string& v) { offer = parseIntList(v, 2, "--offer"); }},
+        {"--rect", true, [&](const std::string& v) { rect = parseIntList(v, 4, INT32_MIN, "--rect"); }},
+        {"--offer", true, [&](const std::string& v) { offer = parseIntList(v, 2, 0, "--offer"); }},
         {"--png", true, [&](const std::string& v) {
              if (v.empty())
                  throw UsageError("--png needs a file name");
@@ -93,6 +96,11 @@ int runPaint(const std::vector<std::string>& args)
     if (width > largestSide || height > largestSide)
         throw UsageError("drawing area " + std::to_string(width) + " x " + std::to_string(height) +
                          " is larger than a canvas can be (" + std::to_string(largestSide) + " a side)");
+    // Without a picture an empty or inverted area still paints: the calls
+    // are what one looks at then.
+    if (png && (width < 1 || height < 1))
+        throw UsageError("with --png the drawing area must be at least 1 x 1, not " + std::to_string(width) + " x " +
+                         std::to_string(height) + " (width R3-R2, height R1-R0: R0 to R3 are top, bottom, left, right)");
 
     const std::unique_ptr<ModuleFile> file = openModuleFile(positional[0]);
     const std::u16string id = requireModule(*file, positional[0], positional[1], Side::Gui);
@@ -124,12 +132,8 @@ int runPaint(const std::vector<std::string>& args)
     calls.printNew();
     checkOutput(true);
 
-    if (png) {
-        if (canvas.width() <= 0 || canvas.height() <= 0)
-            std::fprintf(stderr, "vxhost: empty drawing area, no PNG written\n");
-        else if (!canvas.writePng(pngPath))
-            throw RunError("cannot write " + quote(pngPath));
-    }
+    if (png && !canvas.writePng(pngPath))
+        throw RunError("cannot write " + quote(pngPath));
     return 0;
 }
 
