@@ -45,14 +45,19 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
     const std::string missing = testing::TempDir() + "vxhost_cli_no_such_dir/x";
     const Bad cases[] = {
         // Numbers: whole, finite, in range.
-        {{"audio", dsp, soft, "--rate", "inf"}, 2, "--rate must be from 1 to 768000"},
-        {{"audio", dsp, soft, "--rate", "1e39"}, 2, "--rate must be from 1 to 768000"},
-        {{"audio", dsp, soft, "--rate", "1e-40"}, 2, "--rate must be from 1 to 768000"},
-        {{"audio", dsp, soft, "--rate", "768001"}, 2, "--rate must be from 1 to 768000"},
-        {{"audio", dsp, soft, "--rate", std::string(1000, '9')}, 2, "\"99999999999"}, // beyond a double
-        {{"audio", dsp, soft, "--rate", "44100x"}, 2, "is not a number"},
-        {{"audio", dsp, soft, "--rate", " 44100"}, 2, "is not a number"},
-        {{"audio", dsp, soft, "--rate", ""}, 2, "is not a number"},
+        // Every integer option reads an optional sign and decimal digits.
+        {{"audio", dsp, soft, "--rate", "inf"}, 2, "--rate: \"inf\" is not an integer"},
+        {{"audio", dsp, soft, "--rate", "1e39"}, 2, "--rate: \"1e39\" is not an integer"},
+        {{"audio", dsp, soft, "--rate", "1e-40"}, 2, "--rate: \"1e-40\" is not an integer"},
+        {{"audio", dsp, soft, "--rate", "768001"}, 2, "--rate must be an integer from 1 to 768000"},
+        {{"audio", dsp, soft, "--rate", "0"}, 2, "--rate must be an integer from 1 to 768000"},
+        {{"audio", dsp, soft, "--rate", std::string(1000, '9')}, 2, "\"99999999999"}, // beyond any integer
+        {{"audio", dsp, soft, "--rate", "44100x"}, 2, "is not an integer"},
+        {{"audio", dsp, soft, "--rate", " 44100"}, 2, "is not an integer"},
+        {{"audio", dsp, soft, "--rate", ""}, 2, "is not an integer"},
+        {{"audio", dsp, soft, "--rate", "0x10"}, 2, "--rate: \"0x10\" is not an integer"},
+        {{"audio", dsp, soft, "--rate", "44100.5"}, 2, "is not an integer"},
+        {{"audio", dsp, soft, "--block", "0x10"}, 2, "--block: \"0x10\" is not an integer"},
         {{"audio", dsp, soft, "--block", "999999999"}, 2, "--block must be an integer from 1 to 65536"},
         {{"audio", dsp, soft, "--block", "0"}, 2, "--block must be an integer from 1 to 65536"},
         {{"audio", dsp, soft, "--frames", "-3"}, 2, "--frames must be an integer from 0 to 2147483647"},
@@ -78,6 +83,14 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"audio", dsp, soft, "-x"}, 2, "unknown option \"-x\""},
         {{"audio", dsp, soft, "--bogus"}, 2, "unknown option \"--bogus\""},
         {{"audio", dsp, soft, "--rate"}, 2, "option --rate needs a value"},
+        // A value that reads like help is a value.
+        {{"audio", dsp, soft, "--rate", "--help"}, 2, "--rate: \"--help\" is not an integer"},
+        {{"audio", dsp, soft, "--in", "-h"}, 2, "malformed --in (PIN=SOURCE): \"-h\""},
+        {{"paint", gui, "VX-Hatches-SDK3", "--rect", "-h"}, 2, "--rect: \"-h\" is not an integer"},
+        // After "--" nothing is an option.
+        {{"list", "--", "--help"}, 1, "module file \"--help\": cannot load"},
+        {{"audio", dsp, soft, "--", "--frames", "2"}, 2, "usage: vxhost audio FILE ID"},
+        {{}, 2, "no command: list, audio, gui or paint (see vxhost --help)"},
         {{"audio", dsp}, 2, "usage: vxhost audio FILE ID"},
         {{"gui", gui}, 2, "usage: vxhost gui FILE ID"},
         {{"list"}, 2, "usage: vxhost list FILE"},
@@ -107,8 +120,8 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10", "--png", missing + ".png"}, 1, "cannot write"},
     };
     for (const Bad& c : cases) {
-        const std::string shown = c.args.back().substr(0, 60);
-        SCOPED_TRACE(c.args[0] + " ... " + shown);
+        const std::string shown = c.args.empty() ? "" : c.args[0] + " ... " + c.args.back().substr(0, 60);
+        SCOPED_TRACE(shown);
         const auto result = vxtest::runVxhost(c.args);
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_EQ(vxtest::lines(result.err).size(), 1u) << result.err;
@@ -173,10 +186,12 @@ TEST(VxhostCli, EachCommandHasItsHelp)
         EXPECT_NE(all.out.find(std::string("\nvxhost ") + command + " "), std::string::npos) << command;
     const auto paint = vxtest::runVxhost({"paint", "--help"});
     EXPECT_NE(paint.out.find("top, bottom, left and right"), std::string::npos) << paint.out;
-    const auto none = vxtest::runVxhost({});
-    EXPECT_EQ(none.status, 2);
-    EXPECT_TRUE(none.out.empty());
-    EXPECT_NE(none.err.find("Exit status"), std::string::npos);
+
+    // Where an option may stand, also after an option's value, but not after "--".
+    const auto afterValue = vxtest::runVxhost({"audio", "no-such-file", "--rate", "7", "-h", "--", "x"});
+    EXPECT_EQ(afterValue.status, 0) << afterValue.err;
+    EXPECT_EQ(afterValue.out.rfind("vxhost audio ", 0), 0u);
+
 }
 
 TEST(VxhostCli, AnEventBeyondTheRunIsNotSentButNamed)

@@ -30,14 +30,15 @@ const char* const audioHelp =
     "                          or @FILE (numbers from a text file, streaming; 0\n"
     "                          beyond its end); the numbers finite\n"
     "    --trace               what the module tells the host, on standard error\n"
-    "    A float VALUE may be nan or inf; an int VALUE is 32-bit.\n"
+    "    Integers are decimal. A float VALUE may be nan or inf; an int VALUE is\n"
+    "    32-bit.\n"
     "    Examples:\n"
     "      vxhost audio build/modules/VX-DSP-SDK3.sem VX-WaveShaper2SDK3 --in 0=0.5 --in 1=0.1 --frames 2\n"
     "      vxhost audio build/modules/VX-DSP-SDK3.sem VX-BoosterSDK3 --set 0=1 --in 1=sine:1000:0.8 --trace\n";
 
 namespace {
 
-constexpr double highestRate = 768000.0;
+constexpr int64_t highestRate = 768000;
 constexpr int64_t longestBlock = 65536;
 constexpr int64_t mostFrames = INT32_MAX;
 
@@ -94,7 +95,7 @@ bool parseAudioOptions(const std::vector<std::string>& args, AudioOptions& o)
 {
     std::vector<std::string> positional;
     const std::vector<Option> options = {
-        {"--rate", true, [&](const std::string& v) { o.rate = parseNumber(v, "--rate", 1.0, highestRate); }},
+        {"--rate", true, [&](const std::string& v) { o.rate = static_cast<double>(parseInteger(v, "--rate", 1, highestRate)); }},
         {"--block", true, [&](const std::string& v) { o.block = static_cast<int32_t>(parseInteger(v, "--block", 1, longestBlock)); }},
         {"--frames", true, [&](const std::string& v) { o.frames = parseInteger(v, "--frames", 0, mostFrames); }},
         {"--fill", true, [&](const std::string& v) { o.fill = parseFiniteFloat(v, "--fill"); }},
@@ -213,7 +214,7 @@ InputSource parseSource(const std::string& text, int64_t frames)
         source.kind = InputSource::Sine;
         const std::string rest = text.substr(5);
         const size_t colon = rest.find(':');
-        source.hz = parseNumber(rest.substr(0, colon), "--in sine frequency", 0.0, highestRate);
+        source.hz = parseNumber(rest.substr(0, colon), "--in sine frequency", 0.0, static_cast<double>(highestRate));
         if (colon != std::string::npos)
             source.amplitude = parseFiniteFloat(rest.substr(colon + 1), "--in sine amplitude");
     } else if (text.rfind('@', 0) == 0) {

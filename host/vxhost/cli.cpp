@@ -22,19 +22,47 @@ const char* const exitStatusHelp =
     "arguments that do not parse or make no sense. Errors are one line on\n"
     "standard error.\n";
 
+namespace {
+
+// An argument that begins with '-' and then not a digit (a negative number
+// is a value or a step).
+bool looksLikeOption(const std::string& a)
+{
+    return a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]));
+}
+
+} // namespace
+
 bool parseArguments(const std::vector<std::string>& args, const std::vector<Option>& options,
     const std::function<void(const std::string&)>& positional)
 {
-    if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; }))
-        return false;
+    auto find = [&](const std::string& a) {
+        return std::find_if(options.begin(), options.end(), [&](const Option& o) { return a == o.name; });
+    };
+    // Help is asked for where an option may stand, before anything is
+    // checked: not by an option's value, nor after "--".
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool isOption = a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]));
-        if (!isOption) {
+        if (a == "--")
+            break;
+        if (a == "--help" || a == "-h")
+            return false;
+        const auto option = find(a);
+        if (looksLikeOption(a) && option != options.end() && option->takesValue)
+            ++i;
+    }
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || !looksLikeOption(a)) {
             positional(a);
             continue;
         }
-        const auto option = std::find_if(options.begin(), options.end(), [&](const Option& o) { return a == o.name; });
+        const auto option = find(a);
         if (option == options.end())
             throw UsageError("unknown option " + quote(a));
         if (!option->takesValue) {

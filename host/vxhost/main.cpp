@@ -49,10 +49,8 @@ int main(int argc, char** argv)
     std::vector<std::string> args;
     try {
         args = vxhost::commandLineArguments(argc, argv);
-        if (args.empty()) {
-            printUsage(stderr);
-            return 2;
-        }
+        if (args.empty())
+            throw vxhost::UsageError("no command: list, audio, gui or paint (see vxhost --help)");
         const std::string command = args[0];
         args.erase(args.begin());
         const int status = runCommand(command, args);

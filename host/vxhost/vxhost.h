@@ -48,9 +48,10 @@ struct Option {
 
 // Applies the options among args, in any order, and hands every other
 // argument to positional. An argument that begins with '-' and then not a
-// digit is an option. Answers false, having applied nothing further, when
-// --help or -h asks for the command's help. Throws UsageError for an
-// unknown option or a missing value.
+// digit is an option, up to "--", after which every argument is positional.
+// Answers false, having applied nothing, when --help or -h stands where an
+// option may (not as an option's value). Throws UsageError for an unknown
+// option or a missing value.
 bool parseArguments(const std::vector<std::string>& args, const std::vector<Option>& options,
     const std::function<void(const std::string&)>& positional);
 
@@ -70,7 +71,8 @@ float parseFiniteFloat(const std::string& text, const std::string& what);
 // A value for a float pin: any float, nan and inf included, but a number too
 // large for a float is an error rather than inf.
 float parseFloatValue(const std::string& text, const std::string& what);
-// An integer from lowest to highest.
+// An integer from lowest to highest, the rule of every integer option: an
+// optional sign and decimal digits, nothing else.
 int64_t parseInteger(const std::string& text, const std::string& what, int64_t lowest, int64_t highest);
 int32_t parseInt32(const std::string& text, const std::string& what);
 
