@@ -41,6 +41,10 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
 {
     const std::string soft = "VX-SoftclipSDK3";
     const std::string junk = tempFile("junk.txt", std::string("0.5 \x01\xfe\xff 1", 10));
+    // A number may take 64 bytes, no word more.
+    const std::string longWord = tempFile("long_word.txt", "1 2 " + std::string(100000, '7'));
+    const std::string justTooLong = tempFile("65_bytes.txt", "0.5\n" + std::string(64, '0') + "1");
+    const std::string tooLarge = tempFile("too_large.txt", "nan 1e39");
     const std::string directory = testing::TempDir();
     const std::string missing = testing::TempDir() + "vxhost_cli_no_such_dir/x";
     const Bad cases[] = {
@@ -62,11 +66,18 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"audio", dsp, soft, "--block", "0"}, 2, "--block must be an integer from 1 to 65536"},
         {{"audio", dsp, soft, "--frames", "-3"}, 2, "--frames must be an integer from 0 to 2147483647"},
         {{"audio", dsp, soft, "--frames", "1e3"}, 2, "is not an integer"},
-        {{"audio", dsp, soft, "--fill", "nan"}, 2, "--fill must be a finite number"},
-        {{"audio", dsp, soft, "--in", "0=inf"}, 2, "--in must be a finite number"},
-        {{"audio", dsp, soft, "--in", "0=stream:1e39"}, 2, "--in stream must be a finite number"},
+        // A sample may be any float, but not a number too large for one.
+        {{"audio", dsp, soft, "--fill", "1e39"}, 2, "--fill: \"1e39\" is too large for a float"},
+        {{"audio", dsp, soft, "--fill", "-1e39"}, 2, "--fill: \"-1e39\" is too large for a float"},
+        {{"audio", dsp, soft, "--fill", "nanx"}, 2, "--fill: \"nanx\" is not a number"},
+        {{"audio", dsp, soft, "--in", "0=3.5e38"}, 2, "--in: \"3.5e38\" is too large for a float"},
+        {{"audio", dsp, soft, "--in", "0=stream:1e39"}, 2, "--in stream: \"1e39\" is too large for a float"},
+        {{"audio", dsp, soft, "--in", "0=@" + tooLarge}, 2, "word 2 is too large for a float"},
+        // The parameters of the run stay finite and in range.
         {{"audio", dsp, soft, "--in", "0=sine:1e9"}, 2, "--in sine frequency must be from 0 to 768000"},
+        {{"audio", dsp, soft, "--in", "0=sine:inf"}, 2, "--in sine frequency must be from 0 to 768000"},
         {{"audio", dsp, soft, "--in", "0=sine:440:nan"}, 2, "--in sine amplitude must be a finite number"},
+        {{"audio", dsp, soft, "--in", "0=sine:440:-inf"}, 2, "--in sine amplitude must be a finite number"},
         {{"audio", dsp, soft, "--in", "0=abc"}, 2, "is not a number"},
         {{"audio", dsp, soft, "--event", "-1:0=1"}, 2, "event frame must be an integer from 0"},
         {{"audio", dsp, "VX-BoosterSDK3", "--set", "0=1.5"}, 2, "pin 0: \"1.5\" is not an integer"},
@@ -76,7 +87,12 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"audio", dsp, soft, "--in", "0=1", "--in", "0=2"}, 2, "--in given twice for pin 0"},
         {{"audio", dsp, soft, "--in", "7=1"}, 2, "the module has no pin 7"},
         {{"audio", dsp, soft, "--in", "2=1"}, 2, "pin 2 is not an audio input"},
-        {{"audio", dsp, soft, "--in", "0=@" + junk}, 2, "word 2 is not a finite number"},
+        {{"audio", dsp, soft, "--in", "0=@" + junk}, 2, "word 2 is not a number"},
+        {{"audio", dsp, soft, "--in", "0=@" + longWord}, 2, "word 3 is longer than 64 bytes"},
+        {{"audio", dsp, soft, "--in", "0=@" + justTooLong}, 2, "word 2 is longer than 64 bytes"},
+#ifndef _WIN32
+        {{"audio", dsp, soft, "--in", "0=@/dev/zero"}, 2, "input file \"/dev/zero\": word 1 is longer than 64 bytes"},
+#endif
         {{"audio", dsp, soft, "--in", "0=@" + directory}, 1, "is a directory"},
         {{"audio", dsp, soft, "--in", "0=@" + missing}, 1, "cannot read input file"},
         // Options and arguments.
@@ -209,6 +225,71 @@ TEST(VxhostCli, ExtremeButValidNumbersRun)
         "--frames", "3", "--in", "0=sine:0:1e30", "--fill", "-3.4e38"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(vxtest::lines(result.out).size(), 4u);
+}
+
+// VX-Limit2SDK3 with a pre-gain and post-gain of 1 and bounds of -inf and
+// inf passes its input through bit for bit.
+TEST(VxhostCli, ASampleMayBeAnyFloat)
+{
+    const std::pair<const char*, const char*> values[] = {
+        {"nan", "nan"}, {"inf", "inf"}, {"-inf", "-inf"}, {"-0", "-0"}, {"1e-45", "1.40129846e-45"},
+        {"-1.17549421e-38", "-1.17549421e-38"}, {"3.4028235e38", "3.40282347e+38"}, {"0x1p-149", "1.40129846e-45"},
+    };
+    for (const auto& [text, shown] : values) {
+        SCOPED_TRACE(text);
+        const std::string file = tempFile("sample.txt", std::string(" \n") + text + "\t");
+        for (const std::string& source : {std::string(text), "stream:" + std::string(text), "@" + file}) {
+            SCOPED_TRACE(source);
+            const auto result = vxtest::runVxhost({"audio", dsp, "VX-Limit2SDK3", "--in", "0=" + source, "--in", "1=1",
+                "--in", "2=inf", "--in", "3=-inf", "--in", "4=1", "--frames", "1"});
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out, "frame,pin5\n0," + std::string(shown) + "\n");
+        }
+        // Frames a module leaves unwritten show the fill (no mode value yet).
+        const auto fill = vxtest::runVxhost({"audio", dsp, "VX-Foldback2SDK3", "--fill", text, "--frames", "1"});
+        EXPECT_EQ(fill.status, 0) << fill.err;
+        EXPECT_EQ(fill.out, "frame,pin3\n0," + std::string(shown) + "\n");
+    }
+}
+
+TEST(VxhostCli, AnInputFileIsReadAsFarAsTheRunNeeds)
+{
+    // 64 bytes make a number; words after the last frame are not read; 0
+    // after the file's end.
+    const std::string longest = std::string(62, '0') + "25";
+    const std::string file = tempFile("numbers.txt", "0.5\r\n\v\f" + longest + " 1e-3 " + std::string(100, '?'));
+    struct Case {
+        Args more;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--frames", "3"}, 0, "frame,pin2\n0,0.5\n1,25\n2,0.00100000005\n", ""},
+        {{"--frames", "2", "--block", "1"}, 0, "frame,pin2\n0,0.5\n1,25\n", ""},
+        // A malformed word stops the run where it is needed: in the first
+        // block before anything is printed, later after the blocks before.
+        {{"--frames", "4"}, 2, "", "word 4 is longer than 64 bytes"},
+        {{"--frames", "5", "--block", "2"}, 2, "frame,pin2\n0,0.5\n1,25\n", "word 4 is longer than 64 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.more[1]);
+        Args args = {"audio", dsp, "VX-WaveShaper2SDK3", "--in", "0=@" + file, "--in", "1=0"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const auto result = vxtest::runVxhost(args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        if (c.err.empty())
+            EXPECT_EQ(result.err, "");
+        else
+            EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    }
+
+    const std::string shortFile = tempFile("short.txt", "0.5");
+    const auto beyond = vxtest::runVxhost({"audio", dsp, "VX-WaveShaper2SDK3", "--in", "0=@" + shortFile, "--in", "1=0",
+        "--frames", "3", "--block", "2"});
+    EXPECT_EQ(beyond.status, 0) << beyond.err;
+    EXPECT_EQ(beyond.out, "frame,pin2\n0,0.5\n1,0\n2,0\n");
 }
 
 TEST(VxhostCli, AnOfferedSizeMayBeZero)

@@ -19,19 +19,20 @@ const char* const audioHelp =
     "    --rate HZ             sample rate, 1 to 768000 (default 44100)\n"
     "    --block N             host block length, 1 to 65536 (default 64)\n"
     "    --frames N            frames to run, 0 to 2147483647 (default one block)\n"
-    "    --fill V              fill every output buffer with V (finite) before each\n"
-    "                          block that runs (default 0)\n"
+    "    --fill V              fill every output buffer with V before each block\n"
+    "                          that runs (default 0)\n"
     "    --no-startup          do not call startUp (called once by default)\n"
     "    --set PIN=VALUE       control value at frame 0 (bools 0/1)\n"
     "    --event FRAME:PIN=VALUE  control value at an absolute frame (0 to\n"
     "                          2147483647; one beyond the run is not sent: warning)\n"
     "    --in PIN=SOURCE       audio input, once per pin: a number (constant, not\n"
-    "                          streaming), stream:V, sine:HZ[:AMP] (HZ 0 to 768000),\n"
-    "                          or @FILE (numbers from a text file, streaming; 0\n"
-    "                          beyond its end); the numbers finite\n"
+    "                          streaming), stream:V, sine:HZ[:AMP] (HZ 0 to 768000,\n"
+    "                          AMP finite), or @FILE (numbers from a text file,\n"
+    "                          read as the run goes, streaming; 0 beyond its end;\n"
+    "                          a word longer than 64 bytes is malformed)\n"
     "    --trace               what the module tells the host, on standard error\n"
-    "    Integers are decimal. A float VALUE may be nan or inf; an int VALUE is\n"
-    "    32-bit.\n"
+    "    Integers are decimal. A sample (--fill, --in) or a float VALUE may be any\n"
+    "    float: nan, inf, -0; an int VALUE is 32-bit.\n"
     "    Examples:\n"
     "      vxhost audio build/modules/VX-DSP-SDK3.sem VX-WaveShaper2SDK3 --in 0=0.5 --in 1=0.1 --frames 2\n"
     "      vxhost audio build/modules/VX-DSP-SDK3.sem VX-BoosterSDK3 --set 0=1 --in 1=sine:1000:0.8 --trace\n";
@@ -42,23 +43,115 @@ constexpr int64_t highestRate = 768000;
 constexpr int64_t longestBlock = 65536;
 constexpr int64_t mostFrames = INT32_MAX;
 
+// The longest word an input file may hold: longer than any number needs.
+constexpr size_t longestWord = 64;
+
+// The numbers of a text file, read one word at a time as the run needs
+// them: words are separated by white space, and memory stays within one
+// buffer and one word whatever the file holds.
+class SampleFile {
+public:
+    explicit SampleFile(const std::string& path)
+        : path(path)
+    {
+        const std::filesystem::path location(std::u8string(path.begin(), path.end()));
+        std::error_code error;
+        if (std::filesystem::is_directory(location, error))
+            throw RunError("input file " + quote(path) + " is a directory");
+        in.open(location, std::ios::binary);
+        if (!in)
+            throw RunError("cannot read input file " + quote(path));
+    }
+
+    // The next number, 0 once the file has ended; throws UsageError for a
+    // word that is not one (the file's bytes are not echoed: they may not
+    // be text) and RunError when reading fails.
+    float next()
+    {
+        char c = 0;
+        do {
+            if (!nextByte(c))
+                return 0.0f;
+        } while (isSpace(c));
+        ++words;
+        word.assign(1, c);
+        while (nextByte(c) && !isSpace(c)) {
+            if (word.size() == longestWord)
+                throw malformed("is longer than " + std::to_string(longestWord) + " bytes");
+            word.push_back(c);
+        }
+        float value = 0.0f;
+        switch (readFloat(word, value)) {
+        case FloatText::NotANumber:
+            throw malformed("is not a number");
+        case FloatText::TooLarge:
+            throw malformed("is too large for a float");
+        case FloatText::Number:
+            break;
+        }
+        return value;
+    }
+
+private:
+    static bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    bool nextByte(char& c)
+    {
+        if (at == filled) {
+            if (ended)
+                return false;
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            filled = static_cast<size_t>(in.gcount());
+            at = 0;
+            if (in.bad())
+                throw RunError("cannot read input file " + quote(path));
+            if (filled == 0) {
+                ended = true;
+                return false;
+            }
+        }
+        c = buffer[at++];
+        return true;
+    }
+
+    UsageError malformed(const std::string& what) const
+    {
+        return UsageError("input file " + quote(path) + ": word " + std::to_string(words) + " " + what);
+    }
+
+    std::string path;
+    std::ifstream in;
+    std::vector<char> buffer = std::vector<char>(65536);
+    std::string word = std::string(longestWord, '\0');
+    size_t at = 0;
+    size_t filled = 0;
+    bool ended = false;
+    int64_t words = 0;
+};
+
 struct InputSource {
     enum Kind { Constant, Streamed, Sine, File } kind = Constant;
     float value = 0.0f;
     double hz = 0.0;
     double amplitude = 1.0;
-    std::vector<float> samples;
+    std::unique_ptr<SampleFile> file;
 
     bool streaming() const { return kind != Constant; }
-    float at(int64_t frame, double rate) const
+    // The samples of frames start to start + count.
+    void fill(float* out, int64_t start, int32_t count, double rate)
     {
-        switch (kind) {
-        case Sine:
-            return static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(frame) / rate));
-        case File:
-            return frame < static_cast<int64_t>(samples.size()) ? samples[static_cast<size_t>(frame)] : 0.0f;
-        default:
-            return value;
+        for (int32_t i = 0; i < count; ++i) {
+            switch (kind) {
+            case Sine:
+                out[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(start + i) / rate));
+                break;
+            case File:
+                out[i] = file->next();
+                break;
+            default:
+                out[i] = value;
+                break;
+            }
         }
     }
 };
@@ -98,7 +191,7 @@ bool parseAudioOptions(const std::vector<std::string>& args, AudioOptions& o)
         {"--rate", true, [&](const std::string& v) { o.rate = static_cast<double>(parseInteger(v, "--rate", 1, highestRate)); }},
         {"--block", true, [&](const std::string& v) { o.block = static_cast<int32_t>(parseInteger(v, "--block", 1, longestBlock)); }},
         {"--frames", true, [&](const std::string& v) { o.frames = parseInteger(v, "--frames", 0, mostFrames); }},
-        {"--fill", true, [&](const std::string& v) { o.fill = parseFiniteFloat(v, "--fill"); }},
+        {"--fill", true, [&](const std::string& v) { o.fill = parseFloatValue(v, "--fill"); }},
         {"--no-startup", false, [&](const std::string&) { o.startUp = false; }},
         {"--trace", false, [&](const std::string&) { o.trace = true; }},
         {"--set", true, [&](const std::string& v) {
@@ -178,38 +271,12 @@ std::vector<ValueEvent> typeValueEvents(const AudioModule& module, const AudioOp
     return events;
 }
 
-// Numbers from a text file, as many as the run needs.
-std::vector<float> readSamples(const std::string& path, int64_t frames)
-{
-    const std::filesystem::path location(std::u8string(path.begin(), path.end()));
-    std::error_code error;
-    if (std::filesystem::is_directory(location, error))
-        throw RunError("input file " + quote(path) + " is a directory");
-    std::ifstream in(location);
-    if (!in)
-        throw RunError("cannot read input file " + quote(path));
-    std::vector<float> samples;
-    std::string word;
-    while (static_cast<int64_t>(samples.size()) < frames && in >> word) {
-        try {
-            samples.push_back(parseFiniteFloat(word, "number"));
-        } catch (const UsageError&) {
-            // The file's bytes are not echoed: they may not be text.
-            throw UsageError("input file " + quote(path) + ": word " + std::to_string(samples.size() + 1) +
-                             " is not a finite number");
-        }
-    }
-    if (in.bad())
-        throw RunError("cannot read input file " + quote(path));
-    return samples;
-}
-
-InputSource parseSource(const std::string& text, int64_t frames)
+InputSource parseSource(const std::string& text)
 {
     InputSource source;
     if (text.rfind("stream:", 0) == 0) {
         source.kind = InputSource::Streamed;
-        source.value = parseFiniteFloat(text.substr(7), "--in stream");
+        source.value = parseFloatValue(text.substr(7), "--in stream");
     } else if (text.rfind("sine:", 0) == 0) {
         source.kind = InputSource::Sine;
         const std::string rest = text.substr(5);
@@ -219,9 +286,9 @@ InputSource parseSource(const std::string& text, int64_t frames)
             source.amplitude = parseFiniteFloat(rest.substr(colon + 1), "--in sine amplitude");
     } else if (text.rfind('@', 0) == 0) {
         source.kind = InputSource::File;
-        source.samples = readSamples(text.substr(1), frames);
+        source.file = std::make_unique<SampleFile>(text.substr(1));
     } else {
-        source.value = parseFiniteFloat(text, "--in");
+        source.value = parseFloatValue(text, "--in");
     }
     return source;
 }
@@ -241,7 +308,7 @@ std::vector<std::pair<int32_t, InputSource>> connectInputs(const AudioModule& mo
             throw UsageError("pin " + std::to_string(pinIndex) + " is not an audio input");
         for (auto& [index, source] : sources)
             if (index == pinIndex)
-                source = parseSource(text, o.frames);
+                source = parseSource(text);
     }
     return sources;
 }
@@ -264,34 +331,40 @@ void traceToStandardError(AudioModule& module)
     };
 }
 
-// Runs the blocks and prints every output frame.
+// Runs the blocks and prints every output frame. Input files are read as
+// the blocks need them, the first block's before anything is printed.
 void runAndPrint(AudioModule& module, const AudioOptions& o, const std::vector<ValueEvent>& events,
-    const std::vector<std::pair<int32_t, InputSource>>& sources)
+    std::vector<std::pair<int32_t, InputSource>>& sources)
 {
     std::vector<int32_t> outputs;
     for (const PinInfo& pin : module.pins())
         if (pin.dataType == gmpi::MP_AUDIO && pin.direction == gmpi::MP_OUT)
             outputs.push_back(pin.index);
-    std::printf("frame");
-    for (int32_t pin : outputs)
-        std::printf(",pin%d", pin);
-    std::printf("\n");
+    std::vector<std::vector<float>> inputs(sources.size(), std::vector<float>(static_cast<size_t>(o.block)));
+    auto printHeader = [&] {
+        std::printf("frame");
+        for (int32_t pin : outputs)
+            std::printf(",pin%d", pin);
+        std::printf("\n");
+    };
 
     auto event = events.begin();
     for (int64_t start = 0; start < o.frames; start += o.block) {
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(o.block, o.frames - start));
-        if (start == 0)
+        // Every source moves on by the block, whether or not the module runs.
+        for (size_t k = 0; k < sources.size(); ++k)
+            sources[k].second.fill(inputs[k].data(), start, count, o.rate);
+        if (start == 0) {
+            printHeader();
             for (const auto& [pinIndex, source] : sources)
                 module.sendStreaming(pinIndex, 0, source.streaming());
+        }
         for (; event != events.end() && event->frame < start + count; ++event)
             module.sendValue(event->pin, static_cast<int32_t>(event->frame - start), event->bytes.data(), static_cast<int32_t>(event->bytes.size()));
 
         if (module.willRun()) {
-            for (const auto& [pinIndex, source] : sources) {
-                std::vector<float>& buffer = module.buffer(pinIndex);
-                for (int32_t i = 0; i < count; ++i)
-                    buffer[i] = source.at(start + i, o.rate);
-            }
+            for (size_t k = 0; k < sources.size(); ++k)
+                std::copy(inputs[k].begin(), inputs[k].begin() + count, module.buffer(sources[k].first).begin());
             for (int32_t pin : outputs)
                 std::fill(module.buffer(pin).begin(), module.buffer(pin).end(), o.fill);
         } else if (o.trace) {
@@ -307,6 +380,8 @@ void runAndPrint(AudioModule& module, const AudioOptions& o, const std::vector<V
         }
         checkOutput();
     }
+    if (o.frames == 0)
+        printHeader();
 }
 
 } // namespace
@@ -320,7 +395,7 @@ int runAudio(const std::vector<std::string>& args)
     const std::u16string id = requireModule(*file, options.file, options.id, Side::Audio);
     const std::unique_ptr<AudioModule> module = createAudioModule(*file, id, options);
     const std::vector<ValueEvent> events = typeValueEvents(*module, options);
-    const std::vector<std::pair<int32_t, InputSource>> sources = connectInputs(*module, options);
+    std::vector<std::pair<int32_t, InputSource>> sources = connectInputs(*module, options);
     if (options.trace)
         traceToStandardError(*module);
     if (options.startUp)

@@ -133,16 +133,30 @@ float parseFiniteFloat(const std::string& text, const std::string& what)
     return value;
 }
 
-float parseFloatValue(const std::string& text, const std::string& what)
+FloatText readFloat(const std::string& text, float& value)
 {
     char* end = nullptr;
     errno = 0;
-    const float value = noLeadingSpace(text) ? std::strtof(text.c_str(), &end) : 0.0f;
+    value = noLeadingSpace(text) ? std::strtof(text.c_str(), &end) : 0.0f;
     if (end != text.c_str() + text.size() || end == text.c_str())
-        throw notANumber(text, what, "a number");
+        return FloatText::NotANumber;
     // "inf" is inf; a number beyond the largest float is not.
     if (errno == ERANGE && std::isinf(value))
+        return FloatText::TooLarge;
+    return FloatText::Number;
+}
+
+float parseFloatValue(const std::string& text, const std::string& what)
+{
+    float value = 0.0f;
+    switch (readFloat(text, value)) {
+    case FloatText::NotANumber:
+        throw notANumber(text, what, "a number");
+    case FloatText::TooLarge:
         throw UsageError(what + ": " + quote(text) + " is too large for a float");
+    case FloatText::Number:
+        break;
+    }
     return value;
 }
 

@@ -68,8 +68,12 @@ std::string quote(const std::string& argument);
 double parseNumber(const std::string& text, const std::string& what, double lowest, double highest);
 // A finite single-precision number.
 float parseFiniteFloat(const std::string& text, const std::string& what);
-// A value for a float pin: any float, nan and inf included, but a number too
-// large for a float is an error rather than inf.
+// How a text reads as a float: strtof must read all of it, and a number too
+// large for a float is not taken as inf ("inf" is).
+enum class FloatText { Number, NotANumber, TooLarge };
+FloatText readFloat(const std::string& text, float& value);
+// A sample or a value for a float pin: any float, nan, inf, -0 and
+// denormals included, but a number too large for a float is an error.
 float parseFloatValue(const std::string& text, const std::string& what);
 // An integer from lowest to highest, the rule of every integer option: an
 // optional sign and decimal digits, nothing else.
