@@ -705,8 +705,10 @@ TEST(BiquadVxhost, StaticOneIntoLowPassTracesHoldAndSleep)
         ASSERT_EQ(0, result.status) << result.err;
         const std::vector<std::string> trace = vxtest::lines(result.err);
         std::vector<std::string> told;
+        // The module's words, without the blocks not run and vxhost's notes
+        // on the control pins left without a value.
         for (const std::string& line : trace)
-            if (line.rfind("asleep", 0) != 0)
+            if (line.rfind("asleep", 0) != 0 && line.rfind("vxhost: note: ", 0) != 0)
                 told.push_back(line);
         ASSERT_EQ(3u, told.size()) << result.err;
         EXPECT_EQ("streaming pin=5 frame=0 on", told[0]);

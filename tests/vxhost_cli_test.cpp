@@ -292,6 +292,45 @@ TEST(VxhostCli, AnInputFileIsReadAsFarAsTheRunNeeds)
     EXPECT_EQ(beyond.out, "frame,pin2\n0,0.5\n1,0\n2,0\n");
 }
 
+// vxhost sends a control pin nothing unless --set or --event names it (a
+// host would send every pin's value first): a note names each such pin.
+TEST(VxhostCli, AControlPinWithoutAValueIsNoted)
+{
+    auto note = [](int pin, const char* type) {
+        return "vxhost: note: control pin " + std::to_string(pin) + " (" + type + ") gets no value; --set " +
+               std::to_string(pin) + "=VALUE gives it one";
+    };
+    struct Case {
+        std::string id;
+        Args more;
+        std::vector<std::string> err;
+    };
+    const Case cases[] = {
+        {"VX-BoosterSDK3", {}, {note(0, "int")}},
+        {"VX-BoosterSDK3", {"--set", "0=1"}, {}},
+        {"VX-BoosterSDK3", {"--event", "1:0=1"}, {}},
+        {"VX-BoosterSDK3", {"--event", "2:0=1"},
+            {"vxhost: warning: the value for pin 0 at frame 2 is not sent: the run has 2 frames", note(0, "int")}},
+        {"VX-Cart2Polar-DSP-SDK3", {"--set", "1=0"}, {note(0, "int"), note(6, "bool")}},
+        {"VX-BiQuadSDK3", {"--set", "0=0", "--set", "6=0", "--event", "1:13=1", "--set", "8=1"},
+            {note(7, "float"), note(9, "float"), note(10, "float"), note(11, "float"), note(12, "float")}},
+        {"VX-SoftclipSDK3", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id + (c.more.empty() ? "" : " " + c.more.back()));
+        Args args = {"audio", dsp, c.id, "--frames", "2"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const auto result = vxtest::runVxhost(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(vxtest::lines(result.err), c.err);
+    }
+
+    // As before, no value is sent: the booster has no routine and writes nothing.
+    const auto booster = vxtest::runVxhost({"audio", dsp, "VX-BoosterSDK3", "--in", "1=sine:1000", "--in", "2=0.1",
+        "--frames", "2", "--fill", "7"});
+    EXPECT_EQ(booster.out, "frame,pin3\n0,7\n1,7\n");
+}
+
 TEST(VxhostCli, AnOfferedSizeMayBeZero)
 {
     const auto result = vxtest::runVxhost({"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10", "--offer", "0,0"});

@@ -32,7 +32,8 @@ const char* const audioHelp =
     "                          a word longer than 64 bytes is malformed)\n"
     "    --trace               what the module tells the host, on standard error\n"
     "    Integers are decimal. A sample (--fill, --in) or a float VALUE may be any\n"
-    "    float: nan, inf, -0; an int VALUE is 32-bit.\n"
+    "    float: nan, inf, -0; an int VALUE is 32-bit. A control pin that no --set\n"
+    "    or --event reaches gets no value, and a note on standard error says so.\n"
     "    Examples:\n"
     "      vxhost audio build/modules/VX-DSP-SDK3.sem VX-WaveShaper2SDK3 --in 0=0.5 --in 1=0.1 --frames 2\n"
     "      vxhost audio build/modules/VX-DSP-SDK3.sem VX-BoosterSDK3 --set 0=1 --in 1=sine:1000:0.8 --trace\n";
@@ -331,6 +332,22 @@ void traceToStandardError(AudioModule& module)
     };
 }
 
+// A note for every control pin that no value event reaches: the module
+// sees no value there (a host would send every pin's value first).
+void noteControlPinsWithoutValue(const AudioModule& module, const std::vector<ValueEvent>& events)
+{
+    for (const PinInfo& pin : module.pins()) {
+        const char* type = pin.dataType == gmpi::MP_FLOAT ? "float"
+                           : pin.dataType == gmpi::MP_INT ? "int"
+                           : pin.dataType == gmpi::MP_BOOL ? "bool"
+                                                           : nullptr;
+        if (type == nullptr || std::any_of(events.begin(), events.end(), [&](const ValueEvent& e) { return e.pin == pin.index; }))
+            continue;
+        std::fprintf(stderr, "vxhost: note: control pin %d (%s) gets no value; --set %d=VALUE gives it one\n", pin.index,
+            type, pin.index);
+    }
+}
+
 // Runs the blocks and prints every output frame. Input files are read as
 // the blocks need them, the first block's before anything is printed.
 void runAndPrint(AudioModule& module, const AudioOptions& o, const std::vector<ValueEvent>& events,
@@ -396,6 +413,7 @@ int runAudio(const std::vector<std::string>& args)
     const std::unique_ptr<AudioModule> module = createAudioModule(*file, id, options);
     const std::vector<ValueEvent> events = typeValueEvents(*module, options);
     std::vector<std::pair<int32_t, InputSource>> sources = connectInputs(*module, options);
+    noteControlPinsWithoutValue(*module, events);
     if (options.trace)
         traceToStandardError(*module);
     if (options.startUp)
