@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the module files and vxhost (nothing else) and runs a short
-# demonstration with vxhost.
+# demonstration with vxhost. Installs only what that takes: the compiler,
+# CMake, FreeType and libpng for the GDI+ stand-in and the PNG, and a font
+# for the meter's text.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/setup.sh build-essential cmake libfreetype-dev libpng-dev fonts-liberation
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_BUILD_TESTS=OFF -DVX_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target module_files vxhost
 vx=build/vxhost
 m=build/modules
