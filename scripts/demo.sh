@@ -27,7 +27,10 @@ echo "== Booster on a sine, doubled curve, with what the module tells the host"
 "$vx" audio "$dsp" VX-BoosterSDK3 --set 0=1 --in 1=sine:1000:0.8 --in 2=0.1 --frames 8 --block 4 --trace
 echo
 echo "== Biquad low-pass fed a static 1.0: settles, holds 1.0, declares its output static and sleeps"
-"$vx" audio "$dsp" VX-BiQuadSDK3 --in 1=1 --in 2=100 --in 3=0.0707 --frames 4096 --block 64 --trace \
+# Type 0 (low-pass), one section, every Q offset 0.
+biquad_pins=(--set 0=0 --set 6=0)
+for pin in 7 8 9 10 11 12 13; do biquad_pins+=(--set "$pin=0"); done
+"$vx" audio "$dsp" VX-BiQuadSDK3 "${biquad_pins[@]}" --in 1=1 --in 2=100 --in 3=0.0707 --frames 4096 --block 64 --trace \
   2>build/biquad-trace.txt | tail -n 3
 grep -v '^asleep' build/biquad-trace.txt
 echo
