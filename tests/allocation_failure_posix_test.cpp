@@ -119,151 +119,7 @@ TEST(AllocationFailure, CreatingAnyModuleAnswersMinusOneAndFreesWhatItBuilt)
     }
 }
 
-// ---- The growing logic gates ---------------------------------------------------
-
-// A host that records the last value of pin 0 without allocating, so that
-// every allocation of a call is the module's.
-class QuietGuiHost final : public gmpi::IGuiHost {
-public:
-    int32_t findInterface(const gmpi::MpGuid& iid, void** returnInterface) override
-    {
-        *returnInterface = nullptr;
-        if (!(iid == gmpi::MP_IID_UNKNOWN || iid == gmpi::MP_IID_GUI_HOST))
-            return gmpi::MP_NOSUPPORT;
-        *returnInterface = static_cast<gmpi::IGuiHost*>(this);
-        ++refCount;
-        return gmpi::MP_OK;
-    }
-    int32_t holdReference() override { return ++refCount; }
-    int32_t dropReference() override { return --refCount; }
-    int32_t acceptPinValue(int32_t pinIndex, int32_t, int32_t byteCount, const void* data) override
-    {
-        if (pinIndex == 0 && byteCount >= 1) {
-            ++outputSends;
-            lastOutput = *static_cast<const uint8_t*>(data); // 0 or 1, either width
-        }
-        return gmpi::MP_OK;
-    }
-
-    int32_t refCount = 1;
-    int32_t outputSends = 0;
-    int32_t lastOutput = -1;
-};
-
-using vxtest::guiFile;
-
-struct Gate {
-    const char16_t* id;
-    bool isAnd;
-    std::vector<uint8_t> trueValue; // as the host stores it
-};
-
-class GrowingGate {
-public:
-    explicit GrowingGate(const Gate& gate) : trueValue(gate.trueValue), falseValue(gate.trueValue.size(), 0)
-    {
-        void* object = nullptr;
-        EXPECT_EQ(guiFile().factory()->makeInstance(gate.id, gmpi::MP_SUB_TYPE_GUI, &host, &object), gmpi::MP_OK);
-        module = static_cast<gmpi::IMpUserInterface*>(object);
-    }
-    ~GrowingGate()
-    {
-        module->dropReference();
-        EXPECT_EQ(host.refCount, 1);
-    }
-
-    int32_t store(int32_t pin, bool value)
-    {
-        const std::vector<uint8_t>& bytes = value ? trueValue : falseValue;
-        return module->storePinValue(pin, 0, static_cast<int32_t>(bytes.size()), bytes.data());
-    }
-    std::vector<int32_t> pinIndexes() const
-    {
-        std::vector<int32_t> indexes;
-        for (const vxhost::PinInfo& pin : vxhost::pinLayout(module))
-            indexes.push_back(pin.index);
-        return indexes;
-    }
-
-    QuietGuiHost host;
-    gmpi::IMpUserInterface* module = nullptr;
-    std::vector<uint8_t> trueValue;
-    std::vector<uint8_t> falseValue;
-};
-
-std::vector<int32_t> indexesUpTo(int32_t last)
-{
-    std::vector<int32_t> indexes;
-    for (int32_t i = 0; i <= last; ++i)
-        indexes.push_back(i);
-    return indexes;
-}
-
-// Pins 1, 2 and 3 true (the output 1, sent once), then a store of true into
-// index 6 that would create pins 4, 5 and 6. Whichever of its allocations
-// fails, the store answers -1 and sends nothing; the pins made before it and
-// their values stand, any pin it finished stays, no other is in the pin map,
-// and later stores complete the gate.
-TEST(AllocationFailure, GrowingGateStoreAnswersMinusOneAndKeepsWhatItHad)
-{
-    const Gate gates[] = {
-        {u"VX-LogicGateB-AND-SDK3", true, {1}},
-        {u"VX-LogicGateB-OR-SDK3", false, {1}},
-        {u"VX-LogicGateI-AND-SDK3", true, {1, 0, 0, 0}},
-        {u"VX-LogicGateI-OR-SDK3", false, {1, 0, 0, 0}},
-    };
-    for (const Gate& gate : gates) {
-        SCOPED_TRACE(std::string(gate.id, gate.id + std::char_traits<char16_t>::length(gate.id)));
-        auto prepare = [&](GrowingGate& g) {
-            EXPECT_EQ(g.module->startUp(), gmpi::MP_OK);
-            EXPECT_EQ(g.store(1, true), gmpi::MP_OK);
-            EXPECT_EQ(g.module->firePinHandler(1, 0), gmpi::MP_OK);
-            EXPECT_EQ(g.store(2, true), gmpi::MP_OK);
-            EXPECT_EQ(g.store(3, true), gmpi::MP_OK);
-            EXPECT_EQ(g.host.outputSends, 1);
-            EXPECT_EQ(g.host.lastOutput, 1);
-        };
-
-        int64_t count = 0;
-        {
-            GrowingGate g(gate);
-            prepare(g);
-            int32_t result = gmpi::MP_FAIL;
-            count = runArmed(0, [&] { result = g.store(6, true); });
-            ASSERT_EQ(result, gmpi::MP_OK);
-            EXPECT_EQ(g.pinIndexes(), indexesUpTo(6));
-        }
-        ASSERT_GT(count, 0);
-
-        for (int64_t n = 1; n <= count; ++n) {
-            SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count);
-            GrowingGate g(gate);
-            prepare(g);
-            int32_t result = gmpi::MP_OK;
-            runArmed(n, [&] { result = g.store(6, true); });
-            EXPECT_EQ(result, gmpi::MP_FAIL);
-            const std::vector<int32_t> indexes = g.pinIndexes();
-            ASSERT_GE(indexes.size(), 4u);
-            ASSERT_LE(indexes.size(), 6u) << "pin 6 exists though its store failed";
-            EXPECT_EQ(indexes, indexesUpTo(static_cast<int32_t>(indexes.size()) - 1));
-            EXPECT_EQ(g.host.outputSends, 1);
-
-            // The new inputs, then pin 1 for an OR, at the value that leaves
-            // the result to the others: the output is 1 only if pins 2 and 3
-            // (for an AND also pin 1) kept their values.
-            for (int32_t pin : {4, 5, 6})
-                EXPECT_EQ(g.store(pin, gate.isAnd), gmpi::MP_OK);
-            if (!gate.isAnd) {
-                EXPECT_EQ(g.store(1, false), gmpi::MP_OK);
-                EXPECT_EQ(g.module->firePinHandler(1, 0), gmpi::MP_OK);
-            }
-            EXPECT_EQ(g.pinIndexes(), indexesUpTo(6));
-            EXPECT_EQ(g.host.lastOutput, 1);
-        }
-    }
-}
-
-// ---- Stores into every pin of every GUI-side module ------------------------------
+// ---- A GUI host -----------------------------------------------------------------
 
 // Leaves allocations uncounted and unfailed while the host does its own work.
 class HostAllocations {
@@ -280,7 +136,9 @@ private:
 // What a module sent: a pin value, or a redraw request (pin -1, no bytes).
 using Sent = std::pair<int32_t, std::vector<uint8_t>>;
 
-// A host of either GUI subtype that records everything a module sends.
+// A host of either GUI subtype that records everything a module sends. Its
+// own allocations are neither counted nor failed: every allocation of a
+// call is the module's.
 class RecordingGuiHost final : public gmpi::IGuiHost, public gmpi::IGuiHost2, public gmpi::ICompositedHost {
 public:
     int32_t findInterface(const gmpi::MpGuid& iid, void** returnInterface) override
@@ -316,6 +174,137 @@ public:
     int32_t refCount = 1;
     std::vector<Sent> sent;
 };
+
+// ---- The growing logic gates ---------------------------------------------------
+
+using vxtest::guiFile;
+
+struct Gate {
+    const char16_t* id;
+    bool isAnd;
+    std::vector<uint8_t> trueValue; // as the host stores it
+};
+
+class GrowingGate {
+public:
+    explicit GrowingGate(const Gate& gate) : trueValue(gate.trueValue), falseValue(gate.trueValue.size(), 0)
+    {
+        void* object = nullptr;
+        EXPECT_EQ(guiFile().factory()->makeInstance(gate.id, gmpi::MP_SUB_TYPE_GUI, static_cast<gmpi::IGuiHost*>(&host), &object), gmpi::MP_OK);
+        module = static_cast<gmpi::IMpUserInterface*>(object);
+    }
+    ~GrowingGate()
+    {
+        module->dropReference();
+        EXPECT_EQ(host.refCount, 1);
+    }
+
+    int32_t store(int32_t pin, bool value)
+    {
+        const std::vector<uint8_t>& bytes = value ? trueValue : falseValue;
+        return module->storePinValue(pin, 0, static_cast<int32_t>(bytes.size()), bytes.data());
+    }
+    // How often the output (pin 0) was sent, and its last value (0 or 1,
+    // either width; -1 before any).
+    int32_t outputSends() const
+    {
+        return static_cast<int32_t>(std::count_if(
+            host.sent.begin(), host.sent.end(), [](const Sent& sent) { return sent.first == 0; }));
+    }
+    int32_t lastOutput() const
+    {
+        for (auto it = host.sent.rbegin(); it != host.sent.rend(); ++it)
+            if (it->first == 0 && !it->second.empty())
+                return it->second[0];
+        return -1;
+    }
+    std::vector<int32_t> pinIndexes() const
+    {
+        std::vector<int32_t> indexes;
+        for (const vxhost::PinInfo& pin : vxhost::pinLayout(module))
+            indexes.push_back(pin.index);
+        return indexes;
+    }
+
+    RecordingGuiHost host;
+    gmpi::IMpUserInterface* module = nullptr;
+    std::vector<uint8_t> trueValue;
+    std::vector<uint8_t> falseValue;
+};
+
+std::vector<int32_t> indexesUpTo(int32_t last)
+{
+    std::vector<int32_t> indexes;
+    for (int32_t i = 0; i <= last; ++i)
+        indexes.push_back(i);
+    return indexes;
+}
+
+// Pins 1, 2 and 3 true (the output 1, sent once), then a store of true into
+// index 6 that would create pins 4, 5 and 6. Whichever of its allocations
+// fails, the store answers -1 and sends nothing; the pins made before it and
+// their values stand, any pin it finished stays, no other is in the pin map,
+// and later stores complete the gate.
+TEST(AllocationFailure, GrowingGateStoreAnswersMinusOneAndKeepsWhatItHad)
+{
+    const Gate gates[] = {
+        {u"VX-LogicGateB-AND-SDK3", true, {1}},
+        {u"VX-LogicGateB-OR-SDK3", false, {1}},
+        {u"VX-LogicGateI-AND-SDK3", true, {1, 0, 0, 0}},
+        {u"VX-LogicGateI-OR-SDK3", false, {1, 0, 0, 0}},
+    };
+    for (const Gate& gate : gates) {
+        SCOPED_TRACE(std::string(gate.id, gate.id + std::char_traits<char16_t>::length(gate.id)));
+        auto prepare = [&](GrowingGate& g) {
+            EXPECT_EQ(g.module->startUp(), gmpi::MP_OK);
+            EXPECT_EQ(g.store(1, true), gmpi::MP_OK);
+            EXPECT_EQ(g.module->firePinHandler(1, 0), gmpi::MP_OK);
+            EXPECT_EQ(g.store(2, true), gmpi::MP_OK);
+            EXPECT_EQ(g.store(3, true), gmpi::MP_OK);
+            EXPECT_EQ(g.outputSends(), 1);
+            EXPECT_EQ(g.lastOutput(), 1);
+        };
+
+        int64_t count = 0;
+        {
+            GrowingGate g(gate);
+            prepare(g);
+            int32_t result = gmpi::MP_FAIL;
+            count = runArmed(0, [&] { result = g.store(6, true); });
+            ASSERT_EQ(result, gmpi::MP_OK);
+            EXPECT_EQ(g.pinIndexes(), indexesUpTo(6));
+        }
+        ASSERT_GT(count, 0);
+
+        for (int64_t n = 1; n <= count; ++n) {
+            SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count);
+            GrowingGate g(gate);
+            prepare(g);
+            int32_t result = gmpi::MP_OK;
+            runArmed(n, [&] { result = g.store(6, true); });
+            EXPECT_EQ(result, gmpi::MP_FAIL);
+            const std::vector<int32_t> indexes = g.pinIndexes();
+            ASSERT_GE(indexes.size(), 4u);
+            ASSERT_LE(indexes.size(), 6u) << "pin 6 exists though its store failed";
+            EXPECT_EQ(indexes, indexesUpTo(static_cast<int32_t>(indexes.size()) - 1));
+            EXPECT_EQ(g.outputSends(), 1);
+
+            // The new inputs, then pin 1 for an OR, at the value that leaves
+            // the result to the others: the output is 1 only if pins 2 and 3
+            // (for an AND also pin 1) kept their values.
+            for (int32_t pin : {4, 5, 6})
+                EXPECT_EQ(g.store(pin, gate.isAnd), gmpi::MP_OK);
+            if (!gate.isAnd) {
+                EXPECT_EQ(g.store(1, false), gmpi::MP_OK);
+                EXPECT_EQ(g.module->firePinHandler(1, 0), gmpi::MP_OK);
+            }
+            EXPECT_EQ(g.pinIndexes(), indexesUpTo(6));
+            EXPECT_EQ(g.lastOutput(), 1);
+        }
+    }
+}
+
+// ---- Stores into every pin of every GUI-side module ------------------------------
 
 // What every pin holds before the store under test: a short text, a short
 // blob, or four or one bytes.
