@@ -357,7 +357,6 @@ void runAndPrint(AudioModule& module, const AudioOptions& o, const std::vector<V
     for (const PinInfo& pin : module.pins())
         if (pin.dataType == gmpi::MP_AUDIO && pin.direction == gmpi::MP_OUT)
             outputs.push_back(pin.index);
-    std::vector<std::vector<float>> inputs(sources.size(), std::vector<float>(static_cast<size_t>(o.block)));
     auto printHeader = [&] {
         std::printf("frame");
         for (int32_t pin : outputs)
@@ -369,8 +368,8 @@ void runAndPrint(AudioModule& module, const AudioOptions& o, const std::vector<V
     for (int64_t start = 0; start < o.frames; start += o.block) {
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(o.block, o.frames - start));
         // Every source moves on by the block, whether or not the module runs.
-        for (size_t k = 0; k < sources.size(); ++k)
-            sources[k].second.fill(inputs[k].data(), start, count, o.rate);
+        for (auto& [pinIndex, source] : sources)
+            source.fill(module.buffer(pinIndex).data(), start, count, o.rate);
         if (start == 0) {
             printHeader();
             for (const auto& [pinIndex, source] : sources)
@@ -380,8 +379,6 @@ void runAndPrint(AudioModule& module, const AudioOptions& o, const std::vector<V
             module.sendValue(event->pin, static_cast<int32_t>(event->frame - start), event->bytes.data(), static_cast<int32_t>(event->bytes.size()));
 
         if (module.willRun()) {
-            for (size_t k = 0; k < sources.size(); ++k)
-                std::copy(inputs[k].begin(), inputs[k].begin() + count, module.buffer(sources[k].first).begin());
             for (int32_t pin : outputs)
                 std::fill(module.buffer(pin).begin(), module.buffer(pin).end(), o.fill);
         } else if (o.trace) {
