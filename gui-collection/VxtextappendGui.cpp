@@ -55,14 +55,16 @@ public:
         try {
             createPartPinsUpTo(pinIndex);
             StringGuiPin& part = *extraPins[static_cast<size_t>(pinIndex - firstPartPinIndex)];
-            const std::u16string earlier = part.value();
+            // The earlier text is kept whole, so putting it back allocates
+            // nothing and holds even while memory stays exhausted.
+            std::u16string earlier = part.value();
             const int32_t stored = storeIntoPin(pinIndex, subIndex, byteCount, data);
             if (stored != gmpi::MP_OK)
                 return stored;
             try {
                 joinParts();
             } catch (...) {
-                part.storeRawValue(subIndex, static_cast<int32_t>(earlier.size() * sizeof(char16_t)), earlier.data());
+                part.exchangeValue(std::move(earlier));
                 throw;
             }
             return gmpi::MP_OK;

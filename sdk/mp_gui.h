@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 // Float comparison of assign(). By default an ordered comparison: a NaN on
 // either side is never equal (so a NaN is sent on every assignment) and
@@ -272,6 +273,15 @@ public:
 
     // Keeps byte count / 2 units; an odd last byte is dropped.
     void storeRawValue(int32_t subIndex, int32_t byteCount, const void* data) override;
+
+    // Keeps the text without sending it and answers the text held before.
+    // Takes the text's storage, so nothing is allocated and nothing thrown:
+    // a value taken out this way can always be put back.
+    std::u16string exchangeValue(std::u16string&& text) noexcept
+    {
+        current.swap(text);
+        return std::move(text);
+    }
 
 private:
     std::u16string current;

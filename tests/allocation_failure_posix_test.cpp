@@ -28,13 +28,17 @@ struct AllocationFault {
     int64_t allocations = 0; // while armed
     int64_t frees = 0;       // while armed
     int64_t failAt = 0;      // 1-based; 0 fails none
+    bool onward = false;     // every allocation from failAt on fails too
 };
 AllocationFault fault;
 
 void* allocate(std::size_t size)
 {
-    if (fault.armed && ++fault.allocations == fault.failAt)
-        throw std::bad_alloc();
+    if (fault.armed) {
+        ++fault.allocations;
+        if (fault.allocations == fault.failAt || (fault.onward && fault.failAt > 0 && fault.allocations > fault.failAt))
+            throw std::bad_alloc();
+    }
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -67,14 +71,15 @@ void operator delete[](void* p, std::size_t) noexcept { release(p); }
 
 namespace {
 
-// Runs call with allocation number failAt failing (0: none); answers how
-// many allocations it asked for. Keep test assertions out of call.
-int64_t runArmed(int64_t failAt, const std::function<void()>& call)
+// Runs call with allocation number failAt failing (0: none), and with
+// onward every later one too; answers how many allocations it asked for.
+// Keep test assertions out of call.
+int64_t runArmed(int64_t failAt, const std::function<void()>& call, bool onward = false)
 {
     struct Disarm {
         ~Disarm() { fault.armed = false; }
     } disarm;
-    fault = {true, 0, 0, failAt};
+    fault = {true, 0, 0, failAt, onward};
     call();
     return fault.allocations;
 }
@@ -466,8 +471,9 @@ TEST(AllocationFailure, GuiStoreAnswersMinusOneAndKeepsThePinAsItWas)
 }
 
 // Text append: a store into a part pin whose join runs out of memory answers
-// -1 and puts the part back; nothing is sent, and a later join uses the
-// part's earlier text.
+// -1 and puts the part back, also while every later allocation fails too;
+// nothing is sent, and the next join sends the part's earlier text. The
+// earlier text is longer than a string holds without allocating.
 TEST(AllocationFailure, TextAppendPartThatCannotBeJoinedIsPutBack)
 {
     const vxhost::ModuleFile& file = guiFile();
@@ -475,11 +481,15 @@ TEST(AllocationFailure, TextAppendPartThatCannotBeJoinedIsPutBack)
     const auto entry = std::find_if(entries.begin(), entries.end(),
         [](const vxhost::ModuleEntry& e) { return e.id == u"VX-Text-AppendSDK3"; });
     ASSERT_NE(entry, entries.end());
-    const std::vector<uint8_t> earlierPart = {'x', 0};
+    const std::u16string earlierText = u"an earlier part, longer than any short string";
+    auto bytesOf = [](const std::u16string& text) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        return std::vector<uint8_t>(bytes, bytes + text.size() * sizeof(char16_t));
+    };
     const std::vector<uint8_t> part = storedValueFor(gmpi::MP_TEXT);
     auto prepare = [&](StartedGuiModule& module) {
         EXPECT_EQ(module.fire(1), gmpi::MP_OK);
-        EXPECT_EQ(module.store(2, earlierPart), gmpi::MP_OK);
+        EXPECT_EQ(module.store(2, bytesOf(earlierText)), gmpi::MP_OK);
         module.host.sent.clear();
     };
 
@@ -492,22 +502,25 @@ TEST(AllocationFailure, TextAppendPartThatCannotBeJoinedIsPutBack)
         ASSERT_EQ(result, gmpi::MP_OK);
         ASSERT_EQ(module.host.sent.size(), 1u);
     }
-    int64_t refused = 0;
-    for (int64_t n = 1; n <= count; ++n) {
-        SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count);
-        StartedGuiModule module(file, *entry);
-        prepare(module);
-        int32_t result = gmpi::MP_OK;
-        runArmed(n, [&] { result = module.store(2, part); });
-        if (result == gmpi::MP_OK)
-            continue;
-        ++refused;
-        EXPECT_EQ(result, gmpi::MP_FAIL);
-        EXPECT_EQ(module.host.sent, std::vector<Sent>{});
-        EXPECT_EQ(module.fire(1), gmpi::MP_OK); // joins again: the same text
-        EXPECT_EQ(module.host.sent, std::vector<Sent>{});
+    for (const bool onward : {false, true}) {
+        int64_t refused = 0;
+        for (int64_t n = 1; n <= count; ++n) {
+            SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << (onward ? " and on" : ""));
+            StartedGuiModule module(file, *entry);
+            prepare(module);
+            int32_t result = gmpi::MP_OK;
+            runArmed(n, [&] { result = module.store(2, part); }, onward);
+            if (result == gmpi::MP_OK)
+                continue;
+            ++refused;
+            EXPECT_EQ(result, gmpi::MP_FAIL);
+            EXPECT_EQ(module.host.sent, std::vector<Sent>{});
+            EXPECT_EQ(module.store(1, bytesOf(u"first")), gmpi::MP_OK);
+            EXPECT_EQ(module.fire(1), gmpi::MP_OK);
+            EXPECT_EQ(module.host.sent, (std::vector<Sent>{{0, bytesOf(u"first " + earlierText + u" ")}}));
+        }
+        EXPECT_EQ(refused, count);
     }
-    EXPECT_EQ(refused, count);
 }
 
 } // namespace
