@@ -357,11 +357,11 @@ void paintBits(Canvas& canvas, const Brush& brush, const FT_Bitmap& bits, int32_
 
 // Renders a glyph outline hinted for a monochrome target, its origin on a
 // whole pixel, with FreeType's monochrome rasteriser, whose dropout control
-// keeps strokes and points thinner than a pixel. The rasteriser's dropout
-// decisions depend on the bitmap it fills, so the glyph's whole box (with a
-// pixel to spare) is rendered and the canvas cuts the result: a glyph looks
-// the same wherever it lies. Only a glyph too large for that is rendered
-// just where it meets the canvas.
+// keeps strokes thinner than a pixel (a glyph it leaves empty is given one
+// pixel, below). The rasteriser's dropout decisions depend on the bitmap it
+// fills, so the glyph's whole box (with a pixel to spare) is rendered and
+// the canvas cuts the result: a glyph looks the same wherever it lies. Only
+// a glyph too large for that is rendered just where it meets the canvas.
 void drawGridFittedGlyph(Canvas& canvas, const Brush& brush, FT_Outline& outline, FT_Pos penX, FT_Pos baseline,
     std::vector<unsigned char>& buffer)
 {
@@ -375,7 +375,8 @@ void drawGridFittedGlyph(Canvas& canvas, const Brush& brush, FT_Outline& outline
     if (right <= 0 || left >= canvas.width || bottom <= 0 || top >= canvas.height)
         return;
     const int64_t wholeGlyphLimit = 4096; // pixels a side: two megabytes of bits
-    if (right - left > wholeGlyphLimit || bottom - top > wholeGlyphLimit) {
+    const bool whole = right - left <= wholeGlyphLimit && bottom - top <= wholeGlyphLimit;
+    if (!whole) {
         left = std::max<int64_t>(left, -1);
         right = std::min<int64_t>(right, int64_t{canvas.width} + 1);
         top = std::max<int64_t>(top, -1);
@@ -395,8 +396,40 @@ void drawGridFittedGlyph(Canvas& canvas, const Brush& brush, FT_Outline& outline
     bits.buffer = buffer.data();
     // The bitmap's bottom left corner at the outline's origin (y up).
     FT_Outline_Translate(&outline, penX - left * 64, (bottom * 64) - baseline);
-    if (FT_Outline_Get_Bitmap(state().freetype, &outline, &bits) == 0)
+    if (FT_Outline_Get_Bitmap(state().freetype, &outline, &bits) != 0)
+        return;
+    if (!whole || std::any_of(buffer.begin(), buffer.end(), [](unsigned char b) { return b != 0; })) {
         paintBits(canvas, brush, bits, static_cast<int32_t>(left), static_cast<int32_t>(top));
+        return;
+    }
+    // Nothing left of a glyph that lies between pixel centres, as a point
+    // does at the smallest sizes: its pixel of highest coverage (the first
+    // in rows from the top) stands for it, so no glyph with ink is lost. A
+    // glyph rendered only where it meets the canvas is not small, and keeps
+    // what the rasteriser gives.
+    FT_Bitmap grey{};
+    grey.width = bits.width;
+    grey.rows = bits.rows;
+    grey.pitch = static_cast<int>(grey.width);
+    grey.pixel_mode = FT_PIXEL_MODE_GRAY;
+    grey.num_grays = 256;
+    try {
+        buffer.assign(static_cast<size_t>(grey.pitch) * grey.rows, 0);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    grey.buffer = buffer.data();
+    if (FT_Outline_Get_Bitmap(state().freetype, &outline, &grey) != 0)
+        return;
+    const auto highest = std::max_element(buffer.begin(), buffer.end());
+    if (*highest == 0)
+        return; // an outline without ink
+    const int64_t at = highest - buffer.begin();
+    const int64_t x = left + at % grey.pitch;
+    const int64_t y = top + at / grey.pitch;
+    if (x >= 0 && x < canvas.width && y >= 0 && y < canvas.height)
+        blend(canvas.pixels[static_cast<size_t>(y * canvas.width + x)],
+            brushColourAt(brush, static_cast<int32_t>(x), static_cast<int32_t>(y)), 255);
 }
 
 // Draws one line of text with the top of its line box at (x, y); GDI+'s

@@ -428,56 +428,102 @@ std::vector<Shape> shapesOf(const uint32_t* pixels, int32_t width, int32_t heigh
 }
 
 // Numbers drawn as the meters draw them with antialiasing off: "Arial" in
-// whole pixel sizes, regular, the default rendering hint, from (2, 2).
-// Every glyph keeps all its strokes, the point stays a dot on the
-// baseline, and neighbours stay apart.
+// whole pixel sizes from 6 up, in each style, the default rendering hint,
+// from (2, 2). Every glyph keeps all its strokes (none is lost, not even a
+// point that lies between pixel centres) and the point stays a dot on the
+// baseline; regular neighbours stay apart.
 TEST_F(StandIn, TextWithoutAntialiasingKeepsEveryGlyphWholeAndApart)
 {
     GpFontFamily* family = nullptr;
     ASSERT_EQ(GdipCreateFontFamilyFromName(gdipText(u"Arial"), nullptr, &family), Ok);
-    auto shapes = [&](const std::u16string& text, int32_t size) {
+    auto shapes = [&](const std::u16string& text, int32_t size, INT style) {
         makeCanvas(360, 60);
         fillSolid(0xFF000000, 0, 0, 360, 60);
         GpSolidFill* brush = nullptr;
         EXPECT_EQ(GdipCreateSolidFill(0xFF00FA00, &brush), Ok);
         GpFont* font = nullptr;
-        EXPECT_EQ(GdipCreateFont(family, static_cast<REAL>(size), FontStyleRegular, UnitPixel, &font), Ok);
+        EXPECT_EQ(GdipCreateFont(family, static_cast<REAL>(size), style, UnitPixel, &font), Ok);
         const RectF layout(2.0f, 2.0f, 0.0f, 0.0f);
         EXPECT_EQ(GdipDrawString(graphics, gdipText(text.c_str()), -1, font, &layout, nullptr, brush), Ok);
         GdipDeleteFont(font);
         GdipDeleteBrush(brush);
         return shapesOf(VxGdipCanvasPixels(hdc), 360, 60, 0xFF000000);
     };
-    // Where the stand-in font's own hints leave no free pixel between two
-    // neighbours, they touch: Liberation Sans's 1 has a foot (Arial's has
-    // none) that its hints widen to the edge of the glyph's cell at 10 and
-    // 11 pixels, and at 8 pixels its digits fill their cells of 4 pixels.
-    struct Line {
-        std::u16string text;
-        std::vector<int32_t> touchingAt;
+    // A point's box is at most a pixel wider than a part of the size, and
+    // its width and height differ by at most a pixel; bold italic's slanted
+    // point is wider.
+    struct Style {
+        INT style;
+        int32_t pointPart;
+        int32_t pointSlant;
     };
-    const Line lines[] = {{u"3.14", {8, 10}}, {u"-0.123456789", {8, 10, 11}}};
-    for (int32_t size = 8; size <= 40; ++size) {
-        SCOPED_TRACE("size " + std::to_string(size));
-        for (char16_t glyph : std::u16string(u"0123456789-.")) {
-            EXPECT_EQ(shapes(std::u16string(1, glyph), size).size(), 1u) << char(glyph) << " alone";
+    const Style styles[] = {
+        {FontStyleRegular, 8, 1}, {FontStyleBold, 8, 1}, {FontStyleItalic, 8, 1}, {FontStyleBoldItalic, 6, 2}};
+    // Where the stand-in font's own hints leave no free pixel between two
+    // regular neighbours, they touch: from 6 to 8 pixels some digits fill
+    // their cells; Liberation Sans's 1 has a foot (Arial's has none) that its
+    // hints widen to the edge of the glyph's cell at 10 and 11 pixels; the
+    // minus and the point are hinted to the edge of their cells at some
+    // sizes. Bold and italic neighbours touch at more sizes and are not
+    // checked.
+    struct Touching {
+        std::u16string pair;
+        std::vector<int32_t> sizes;
+    };
+    const Touching touching[] = {
+        {u"-0", {6, 7, 10}},
+        {u"0.", {6}},
+        {u"3.", {6}},
+        {u".1", {7, 8}},
+        {u"12", {10, 11}},
+        {u"14", {10}},
+        {u"23", {6}},
+        {u"34", {6}},
+        {u"45", {6, 7, 8}},
+        {u"56", {6}},
+        {u"78", {6, 7, 8}},
+        {u"89", {6}},
+    };
+    auto touches = [&](const std::u16string& pair, int32_t size) {
+        for (const Touching& t : touching)
+            if (t.pair == pair && std::find(t.sizes.begin(), t.sizes.end(), size) != t.sizes.end())
+                return true;
+        return false;
+    };
+    for (int32_t size = 6; size <= 40; ++size) {
+        for (const auto& [style, pointPart, pointSlant] : styles) {
+            SCOPED_TRACE("size " + std::to_string(size) + ", style " + std::to_string(style));
+            for (char16_t glyph : std::u16string(u"0123456789-.")) {
+                EXPECT_EQ(shapes(std::u16string(1, glyph), size, style).size(), 1u) << char(glyph) << " alone";
+            }
+            const std::vector<Shape> point = shapes(u".", size, style);
+            const std::vector<Shape> one = shapes(u"1", size, style);
+            if (point.size() == 1 && one.size() == 1) {
+                EXPECT_EQ(point[0].bottom, one[0].bottom) << "the point sits on the baseline";
+                const int32_t width = point[0].right - point[0].left + 1;
+                const int32_t height = point[0].bottom - point[0].top + 1;
+                EXPECT_LE(width, size / pointPart + 1);
+                EXPECT_LE(std::abs(height - width), pointSlant) << "a dot";
+            }
         }
-        const std::vector<Shape> point = shapes(u".", size);
-        const std::vector<Shape> one = shapes(u"1", size);
-        if (point.size() == 1 && one.size() == 1) {
-            EXPECT_EQ(point[0].bottom, one[0].bottom) << "the point sits on the baseline";
-            const int32_t width = point[0].right - point[0].left + 1;
-            const int32_t height = point[0].bottom - point[0].top + 1;
-            EXPECT_LE(width, size / 8 + 1);
-            EXPECT_LE(std::abs(height - width), 1) << "a dot";
-        }
-        // Each glyph is one shape alone: as many shapes as glyphs in a line
-        // means none touches another.
-        for (const Line& line : lines) {
-            if (std::find(line.touchingAt.begin(), line.touchingAt.end(), size) != line.touchingAt.end())
-                continue;
-            EXPECT_EQ(shapes(line.text, size).size(), line.text.size())
-                << std::string(line.text.begin(), line.text.end());
+        // Each glyph is one shape alone: two shapes for a pair means its
+        // glyphs do not touch, as many shapes as glyphs in a line means none
+        // touches another.
+        SCOPED_TRACE("size " + std::to_string(size) + ", regular");
+        for (const std::u16string line : {u"3.14", u"-0.123456789"}) {
+            bool apart = true;
+            for (size_t i = 0; i + 1 < line.size(); ++i) {
+                const std::u16string pair = line.substr(i, 2);
+                if (touches(pair, size)) {
+                    apart = false;
+                    continue;
+                }
+                EXPECT_EQ(shapes(pair, size, FontStyleRegular).size(), 2u) << std::string(pair.begin(), pair.end());
+            }
+            if (apart) {
+                EXPECT_EQ(shapes(line, size, FontStyleRegular).size(), line.size())
+                    << std::string(line.begin(), line.end());
+            }
         }
     }
     EXPECT_EQ(GdipDeleteFontFamily(family), Ok);
@@ -525,6 +571,7 @@ TEST_F(StandIn, TextWithoutAntialiasingLooksTheSameWhereverItLies)
         INT style;
     };
     const Case cases[] = {
+        {u"3.14", 6.0f, FontStyleRegular},
         {u"3.14", 10.0f, FontStyleRegular},
         {u"3.14", 15.0f, FontStyleRegular},
         {u"-0.5", 23.0f, FontStyleBold},
