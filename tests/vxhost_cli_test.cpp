@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -291,6 +295,120 @@ TEST(VxhostCli, AnInputFileIsReadAsFarAsTheRunNeeds)
     EXPECT_EQ(beyond.status, 0) << beyond.err;
     EXPECT_EQ(beyond.out, "frame,pin2\n0,0.5\n1,0\n2,0\n");
 }
+
+// A UTF-8 byte-order mark is skipped at the start of a file, and only there.
+TEST(VxhostCli, AnInputFileMayBeginWithAByteOrderMark)
+{
+    const std::string mark = "\xef\xbb\xbf";
+    struct Case {
+        const char* name;
+        std::string content;
+        int status;
+        std::string out; // or a fragment of standard error
+    };
+    const Case cases[] = {
+        {"before the first word", mark + "0.5 2", 0, "frame,pin2\n0,0.5\n1,2\n"},
+        {"before white space", mark + "\n0.5\n2\n", 0, "frame,pin2\n0,0.5\n1,2\n"},
+        {"alone", mark, 0, "frame,pin2\n0,0\n1,0\n"},
+        {"twice", mark + mark + "1", 2, "word 1 is not a number"},
+        {"later", "0.5 " + mark + "2", 2, "word 2 is not a number"},
+        {"in part", "\xef\xbb", 2, "word 1 is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = tempFile("marked.txt", c.content);
+        const auto result = vxtest::runVxhost(
+            {"audio", dsp, "VX-WaveShaper2SDK3", "--in", "0=@" + file, "--in", "1=0", "--frames", "2"});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.status == 0)
+            EXPECT_EQ(result.out, c.out);
+        else
+            EXPECT_NE(result.err.find(c.out), std::string::npos) << result.err;
+    }
+}
+
+#ifndef _WIN32
+// Appends what a child prints on `fd` to `got` until `enough` holds or the
+// output ends (`ended`); false when 20 seconds pass first.
+bool readOutput(int fd, std::string& got, bool& ended, const std::function<bool()>& enough)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended && !enough()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t count = read(fd, chunk, sizeof chunk);
+        if (count <= 0)
+            ended = true;
+        else
+            got.append(chunk, static_cast<size_t>(count));
+    }
+    return true;
+}
+
+// An input file that is a pipe whose writer has written "1 2\n" and keeps
+// it open: the rows that need those words come out at once.
+TEST(VxhostCli, AnInputPipeIsReadAsItsWordsArrive)
+{
+    struct Case {
+        const char* frames;
+        bool endsWhileOpen;   // or waits for the third word
+        std::string whileOpen; // printed before the writer closes
+        std::string atEnd;
+    };
+    const Case cases[] = {
+        // The words the run needs have arrived: it ends without the pipe's end.
+        {"2", true, "frame,pin2\n0,1\n1,2\n", "frame,pin2\n0,1\n1,2\n"},
+        // The first block is printed while the second waits for its words.
+        {"3", false, "frame,pin2\n0,1\n1,2\n", "frame,pin2\n0,1\n1,2\n2,0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("--frames ") + c.frames);
+        int input[2];
+        int output[2];
+        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+        ASSERT_EQ(write(input[1], "1 2\n", 4), 4);
+        std::vector<std::string> args = {VXHOST_PATH, "audio", dsp, "VX-WaveShaper2SDK3", "--in",
+            "0=@/dev/fd/" + std::to_string(input[0]), "--in", "1=0", "--frames", c.frames, "--block", "2"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The child holds the pipe's read end only.
+            fcntl(input[0], F_SETFD, 0);
+            dup2(output[1], 1);
+            dup2(output[1], 2);
+            execv(VXHOST_PATH, argv.data());
+            _exit(127);
+        }
+        close(output[1]);
+
+        std::string got;
+        bool ended = false;
+        EXPECT_TRUE(readOutput(output[0], got, ended, [&] { return !c.endsWhileOpen && got.size() >= c.whileOpen.size(); }));
+        EXPECT_EQ(got, c.whileOpen);
+        EXPECT_EQ(ended, c.endsWhileOpen);
+
+        close(input[1]);
+        if (!readOutput(output[0], got, ended, [] { return false; }))
+            kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(input[0]);
+        close(output[0]);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+        EXPECT_EQ(got, c.atEnd);
+    }
+}
+#endif
 
 // vxhost sends a control pin nothing unless --set or --event names it (a
 // host would send every pin's value first): a note names each such pin.

@@ -1,4 +1,5 @@
 #include "audio_host.h"
+#include "input_file.h"
 #include "module_file.h"
 #include "vxhost.h"
 
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace vxhost {
 
@@ -49,18 +49,19 @@ constexpr size_t longestWord = 64;
 
 // The numbers of a text file, read one word at a time as the run needs
 // them: words are separated by white space, and memory stays within one
-// buffer and one word whatever the file holds.
+// buffer and one word whatever the file holds. A read takes what has
+// arrived, so from a pipe each word is read once it has ended (white space
+// or the end of the file after it), and never more than the run needs.
 class SampleFile {
 public:
     explicit SampleFile(const std::string& path)
-        : path(path)
+        : path(path), in(path)
     {
         const std::filesystem::path location(std::u8string(path.begin(), path.end()));
         std::error_code error;
         if (std::filesystem::is_directory(location, error))
             throw RunError("input file " + quote(path) + " is a directory");
-        in.open(location, std::ios::binary);
-        if (!in)
+        if (!in.isOpen())
             throw RunError("cannot read input file " + quote(path));
     }
 
@@ -69,6 +70,10 @@ public:
     // be text) and RunError when reading fails.
     float next()
     {
+        if (!begun) {
+            begun = true;
+            skipByteOrderMark();
+        }
         char c = 0;
         do {
             if (!nextByte(c))
@@ -96,23 +101,42 @@ public:
 private:
     static bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+    // Appends what has arrived to the buffer; false at the end of the file.
+    // The rows printed so far go out first: the read may wait.
+    bool readMore()
+    {
+        checkOutput(true);
+        const int64_t count = in.readSome(buffer.data() + filled, buffer.size() - filled);
+        if (count < 0)
+            throw RunError("cannot read input file " + quote(path));
+        if (count == 0) {
+            ended = true;
+            return false;
+        }
+        filled += static_cast<size_t>(count);
+        return true;
+    }
+
     bool nextByte(char& c)
     {
         if (at == filled) {
-            if (ended)
+            at = filled = 0;
+            if (ended || !readMore())
                 return false;
-            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            filled = static_cast<size_t>(in.gcount());
-            at = 0;
-            if (in.bad())
-                throw RunError("cannot read input file " + quote(path));
-            if (filled == 0) {
-                ended = true;
-                return false;
-            }
         }
         c = buffer[at++];
         return true;
+    }
+
+    // A UTF-8 byte-order mark at the start of the file is not part of the
+    // first word. Reads on only while the bytes so far begin one.
+    void skipByteOrderMark()
+    {
+        static constexpr char mark[] = "\xEF\xBB\xBF";
+        while (filled < 3 && !ended && std::memcmp(buffer.data(), mark, filled) == 0 && readMore()) {
+        }
+        if (filled >= 3 && std::memcmp(buffer.data(), mark, 3) == 0)
+            at = 3;
     }
 
     UsageError malformed(const std::string& what) const
@@ -121,11 +145,12 @@ private:
     }
 
     std::string path;
-    std::ifstream in;
+    InputFile in;
     std::vector<char> buffer = std::vector<char>(65536);
     std::string word = std::string(longestWord, '\0');
     size_t at = 0;
     size_t filled = 0;
+    bool begun = false;
     bool ended = false;
     int64_t words = 0;
 };
