@@ -51,6 +51,7 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
     const std::string tooLarge = tempFile("too_large.txt", "nan 1e39");
     const std::string directory = testing::TempDir();
     const std::string missing = testing::TempDir() + "vxhost_cli_no_such_dir/x";
+    const std::string noModules = testing::TempDir() + "no_such_file.sem";
     const Bad cases[] = {
         // Numbers: whole, finite, in range.
         // Every integer option reads an optional sign and decimal digits.
@@ -87,6 +88,17 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"audio", dsp, "VX-BoosterSDK3", "--set", "0=1.5"}, 2, "pin 0: \"1.5\" is not an integer"},
         {{"audio", dsp, "VX-BoosterSDK3", "--set", "0=99999999999"}, 2, "pin 0 must be an integer from -2147483648"},
         {{"audio", dsp, "VX-BoosterSDK3", "--set", "2=1"}, 2, "pin 2 is not a control pin"},
+        // What does not depend on the module is read before its file is
+        // loaded: an argument that does not parse exits 2 even without it.
+        {{"audio", noModules, soft, "--in", "0=abc"}, 2, "--in: \"abc\" is not a number"},
+        {{"audio", noModules, soft, "--in", "0=stream:x"}, 2, "--in stream: \"x\" is not a number"},
+        {{"audio", noModules, soft, "--in", "0=sine:1e9"}, 2, "--in sine frequency must be from 0 to 768000"},
+        {{"audio", noModules, soft, "--event", "x:0=1"}, 2, "event frame: \"x\" is not an integer"},
+        {{"audio", noModules, soft, "--event", "1:x=1"}, 2, "pin: \"x\" is not an integer"},
+        {{"audio", noModules, soft, "--event", "1=1"}, 2, "malformed --event (FRAME:PIN=VALUE): \"1=1\""},
+        {{"audio", noModules, soft, "--set", "x=1"}, 2, "pin: \"x\" is not an integer"},
+        {{"gui", noModules, "VX-Float-RedirSDK3", "0=raw:zz"}, 2, "malformed hex bytes for pin 0: \"zz\""},
+        {{"paint", noModules, "VX-Hatches-SDK3", "--rect", "0,1,0,1", "store:0=raw:0"}, 2, "odd number of hex digits for pin 0"},
         // Inputs.
         {{"audio", dsp, soft, "--in", "0=1", "--in", "0=2"}, 2, "--in given twice for pin 0"},
         {{"audio", dsp, soft, "--in", "7=1"}, 2, "the module has no pin 7"},

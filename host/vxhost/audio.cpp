@@ -160,7 +160,8 @@ struct InputSource {
     float value = 0.0f;
     double hz = 0.0;
     double amplitude = 1.0;
-    std::unique_ptr<SampleFile> file;
+    std::string path;                 // of a file, opened once the module's pins are known
+    std::unique_ptr<SampleFile> file; // the file open
 
     bool streaming() const { return kind != Constant; }
     // The samples of frames start to start + count.
@@ -182,6 +183,14 @@ struct InputSource {
     }
 };
 
+// A control value as given: its frame and pin read, its text typed once
+// the pin's type is known.
+struct ValueText {
+    int64_t frame;
+    int32_t pin;
+    std::string text;
+};
+
 struct ValueEvent {
     int64_t frame;
     int32_t pin;
@@ -197,8 +206,8 @@ struct AudioOptions {
     float fill = 0.0f;
     bool startUp = true;
     bool trace = false;
-    std::vector<std::pair<std::string, std::string>> values; // (FRAME:PIN, VALUE), typed by the pin layout
-    std::vector<std::pair<int32_t, std::string>> inputs;     // (pin, SOURCE)
+    std::vector<ValueText> values;
+    std::vector<std::pair<int32_t, InputSource>> inputs;
 };
 
 std::pair<std::string, std::string> splitAt(const std::string& text, char separator, const std::string& what)
@@ -209,7 +218,31 @@ std::pair<std::string, std::string> splitAt(const std::string& text, char separa
     return {text.substr(0, at), text.substr(at + 1)};
 }
 
-// The options; false when help was asked for.
+// A SOURCE as given; an input file is opened later.
+InputSource parseSource(const std::string& text)
+{
+    InputSource source;
+    if (text.rfind("stream:", 0) == 0) {
+        source.kind = InputSource::Streamed;
+        source.value = parseFloatValue(text.substr(7), "--in stream");
+    } else if (text.rfind("sine:", 0) == 0) {
+        source.kind = InputSource::Sine;
+        const std::string rest = text.substr(5);
+        const size_t colon = rest.find(':');
+        source.hz = parseNumber(rest.substr(0, colon), "--in sine frequency", 0.0, static_cast<double>(highestRate));
+        if (colon != std::string::npos)
+            source.amplitude = parseFiniteFloat(rest.substr(colon + 1), "--in sine amplitude");
+    } else if (text.rfind('@', 0) == 0) {
+        source.kind = InputSource::File;
+        source.path = text.substr(1);
+    } else {
+        source.value = parseFloatValue(text, "--in");
+    }
+    return source;
+}
+
+// The options; false when help was asked for. Everything that does not
+// depend on the module is read here, before the module file is loaded.
 bool parseAudioOptions(const std::vector<std::string>& args, AudioOptions& o)
 {
     std::vector<std::string> positional;
@@ -222,16 +255,23 @@ bool parseAudioOptions(const std::vector<std::string>& args, AudioOptions& o)
         {"--trace", false, [&](const std::string&) { o.trace = true; }},
         {"--set", true, [&](const std::string& v) {
              auto [pin, value] = splitAt(v, '=', "--set (PIN=VALUE)");
-             o.values.push_back({"0:" + pin, value});
+             o.values.push_back({0, parseInt32(pin, "pin"), value});
          }},
-        {"--event", true, [&](const std::string& v) { o.values.push_back(splitAt(v, '=', "--event (FRAME:PIN=VALUE)")); }},
+        {"--event", true, [&](const std::string& v) {
+             const std::string what = "--event (FRAME:PIN=VALUE)";
+             auto [where, value] = splitAt(v, '=', what);
+             if (where.find(':') == std::string::npos)
+                 throw UsageError("malformed " + what + ": " + quote(v));
+             auto [frame, pin] = splitAt(where, ':', what);
+             o.values.push_back({parseInteger(frame, "event frame", 0, mostFrames), parseInt32(pin, "pin"), value});
+         }},
         {"--in", true, [&](const std::string& v) {
              auto [pinText, source] = splitAt(v, '=', "--in (PIN=SOURCE)");
              const int32_t pin = parseInt32(pinText, "--in pin");
              for (const auto& input : o.inputs)
                  if (input.first == pin)
                      throw UsageError("--in given twice for pin " + std::to_string(pin));
-             o.inputs.push_back({pin, source});
+             o.inputs.push_back({pin, parseSource(source)});
          }},
     };
     if (!parseArguments(args, options, [&](const std::string& a) { positional.push_back(a); }))
@@ -260,10 +300,7 @@ std::unique_ptr<AudioModule> createAudioModule(const ModuleFile& file, const std
 std::vector<ValueEvent> typeValueEvents(const AudioModule& module, const AudioOptions& o)
 {
     std::vector<ValueEvent> events;
-    for (const auto& [where, text] : o.values) {
-        auto [frameText, pinText] = splitAt(where, ':', "--event (FRAME:PIN=VALUE)");
-        const int64_t frame = parseInteger(frameText, "event frame", 0, mostFrames);
-        const int32_t pinIndex = parseInt32(pinText, "pin");
+    for (const auto& [frame, pinIndex, text] : o.values) {
         const PinInfo* pin = module.pin(pinIndex);
         if (pin == nullptr)
             throw UsageError("the module has no pin " + std::to_string(pinIndex));
@@ -297,44 +334,24 @@ std::vector<ValueEvent> typeValueEvents(const AudioModule& module, const AudioOp
     return events;
 }
 
-InputSource parseSource(const std::string& text)
-{
-    InputSource source;
-    if (text.rfind("stream:", 0) == 0) {
-        source.kind = InputSource::Streamed;
-        source.value = parseFloatValue(text.substr(7), "--in stream");
-    } else if (text.rfind("sine:", 0) == 0) {
-        source.kind = InputSource::Sine;
-        const std::string rest = text.substr(5);
-        const size_t colon = rest.find(':');
-        source.hz = parseNumber(rest.substr(0, colon), "--in sine frequency", 0.0, static_cast<double>(highestRate));
-        if (colon != std::string::npos)
-            source.amplitude = parseFiniteFloat(rest.substr(colon + 1), "--in sine amplitude");
-    } else if (text.rfind('@', 0) == 0) {
-        source.kind = InputSource::File;
-        source.file = std::make_unique<SampleFile>(text.substr(1));
-    } else {
-        source.value = parseFloatValue(text, "--in");
-    }
-    return source;
-}
-
 // A source for every audio input, silence where none was given.
-std::vector<std::pair<int32_t, InputSource>> connectInputs(const AudioModule& module, const AudioOptions& o)
+std::vector<std::pair<int32_t, InputSource>> connectInputs(const AudioModule& module, AudioOptions& o)
 {
     std::vector<std::pair<int32_t, InputSource>> sources;
     for (const PinInfo& pin : module.pins())
         if (pin.dataType == gmpi::MP_AUDIO && pin.direction == gmpi::MP_IN)
             sources.push_back({pin.index, InputSource{}});
-    for (const auto& [pinIndex, text] : o.inputs) {
+    for (auto& [pinIndex, given] : o.inputs) {
         const PinInfo* pin = module.pin(pinIndex);
         if (pin == nullptr)
             throw UsageError("the module has no pin " + std::to_string(pinIndex));
         if (pin->dataType != gmpi::MP_AUDIO || pin->direction != gmpi::MP_IN)
             throw UsageError("pin " + std::to_string(pinIndex) + " is not an audio input");
+        if (given.kind == InputSource::File)
+            given.file = std::make_unique<SampleFile>(given.path);
         for (auto& [index, source] : sources)
             if (index == pinIndex)
-                source = parseSource(text);
+                source = std::move(given);
     }
     return sources;
 }

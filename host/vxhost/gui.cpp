@@ -69,11 +69,15 @@ std::vector<uint8_t> bytesOf(const T& value)
     return bytes;
 }
 
-// VALUE typed by the pin's data type; raw:HEX whatever the type.
+// raw:HEX, the same bytes whatever the pin's type.
+bool isRaw(const std::string& value)
+{
+    return startsWith(value, "raw:");
+}
+
+// VALUE other than raw:HEX, typed by the pin's data type.
 std::vector<uint8_t> parseValue(const std::string& text, int32_t dataType, const std::string& what)
 {
-    if (startsWith(text, "raw:"))
-        return parseHex(text.substr(4), what);
     switch (dataType) {
     case gmpi::MP_FLOAT:
         return bytesOf(parseFloatValue(text, what));
@@ -152,7 +156,11 @@ GuiStep parseGuiStep(const std::string& arg)
     const size_t eq = rest.find('=');
     if (eq == std::string::npos)
         throw UsageError("malformed step " + quote(arg) + " (PIN=VALUE, store:PIN=VALUE or notify:PIN)");
-    return GuiStep{kind, parseInt32(rest.substr(0, eq), "pin of step " + quote(arg)), rest.substr(eq + 1), {}};
+    GuiStep step{kind, parseInt32(rest.substr(0, eq), "pin of step " + quote(arg)), rest.substr(eq + 1), {}};
+    // Bytes that no type changes are read before the module file is loaded.
+    if (isRaw(step.valueText))
+        step.bytes = parseHex(step.valueText.substr(4), "pin " + std::to_string(step.pin));
+    return step;
 }
 
 void prepareGuiSteps(GuiModule& module, std::vector<GuiStep>& steps)
@@ -161,7 +169,7 @@ void prepareGuiSteps(GuiModule& module, std::vector<GuiStep>& steps)
     // takes the type of its highest pin (pins made on demand continue it).
     const int32_t fallbackType = module.pins().empty() ? -1 : module.pins().back().dataType;
     for (GuiStep& step : steps) {
-        if (step.kind == GuiStep::Notify)
+        if (step.kind == GuiStep::Notify || isRaw(step.valueText))
             continue;
         const PinInfo* pin = module.pin(step.pin);
         step.bytes = parseValue(step.valueText, pin != nullptr ? pin->dataType : fallbackType,

@@ -102,7 +102,7 @@ struct GuiStep {
     enum Kind { Set, Store, Notify } kind;
     int32_t pin;
     std::string valueText;
-    std::vector<uint8_t> bytes; // typed once the pin layout is known
+    std::vector<uint8_t> bytes; // raw:HEX read at once, others typed once the pin layout is known
 };
 // PIN=VALUE, store:PIN=VALUE or notify:PIN; throws UsageError.
 GuiStep parseGuiStep(const std::string& arg);
