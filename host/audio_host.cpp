@@ -162,6 +162,7 @@ void AudioModule::runBlock(int32_t frames)
         e.next = i + 1 < pending.size() ? &events[i + 1] : nullptr;
     }
     audioHost.sleepRequested = false;
+    audioHost.currentFrames = frames;
     face->runBlock(frames, events.empty() ? nullptr : events.data());
     pending.clear();
     sleeping = audioHost.sleepRequested;

@@ -38,6 +38,7 @@ public:
     std::vector<HostRecord> records;
     bool sleepRequested = false;
     int64_t currentBlock = 0;
+    int32_t currentFrames = 0; // of the block being run
     int32_t refCount = 1;
     float rate;
     int32_t length;

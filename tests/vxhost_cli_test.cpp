@@ -235,6 +235,16 @@ TEST(VxhostCli, AnEventBeyondTheRunIsNotSentButNamed)
     EXPECT_EQ(result.err, "vxhost: warning: the value for pin 0 at frame 9 is not sent: the run has 2 frames\n");
 }
 
+// A sleep is reported at the end of the block it is asked in, the last
+// block ending with the run.
+TEST(VxhostCli, TheTraceTellsWhereTheModuleSleeps)
+{
+    const auto result = vxtest::runVxhost({"audio", dsp, "VX-BoosterSDK3", "--set", "0=1", "--event", "10:0=2",
+        "--frames", "20", "--block", "8", "--trace"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "streaming pin=3 frame=0 off\nsleep frame=8\nstreaming pin=3 frame=10 off\nsleep frame=20\n");
+}
+
 TEST(VxhostCli, ExtremeButValidNumbersRun)
 {
     const auto result = vxtest::runVxhost({"audio", dsp, "VX-SoftclipSDK3", "--rate", "768000", "--block", "65536",

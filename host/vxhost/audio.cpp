@@ -365,7 +365,8 @@ void traceToStandardError(AudioModule& module)
             std::fprintf(stderr, "streaming pin=%d frame=%lld %s\n", r.pin, static_cast<long long>(base + r.frame), r.streaming ? "on" : "off");
             break;
         case HostRecord::Sleep:
-            std::fprintf(stderr, "sleep frame=%lld\n", static_cast<long long>(base + module.blockLength()));
+            // After the block it is asked in, which may be shorter than the others.
+            std::fprintf(stderr, "sleep frame=%lld\n", static_cast<long long>(base + module.host().currentFrames));
             break;
         case HostRecord::Value:
             std::fprintf(stderr, "value pin=%d frame=%lld bytes=%s\n", r.pin, static_cast<long long>(base + r.frame), hexOf(r.bytes).c_str());
