@@ -228,11 +228,29 @@ TEST(VxhostCli, EachCommandHasItsHelp)
 
 TEST(VxhostCli, AnEventBeyondTheRunIsNotSentButNamed)
 {
-    const auto result = vxtest::runVxhost(
-        {"audio", dsp, "VX-BoosterSDK3", "--in", "1=0.5", "--frames", "2", "--event", "1:0=1", "--event", "9:0=1"});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(vxtest::lines(result.out).size(), 3u) << result.out;
-    EXPECT_EQ(result.err, "vxhost: warning: the value for pin 0 at frame 9 is not sent: the run has 2 frames\n");
+    const std::string noValue = "vxhost: note: control pin 0 (int) gets no value; --set 0=VALUE gives it one\n";
+    struct Case {
+        Args more;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--frames", "2", "--event", "1:0=1", "--event", "9:0=1"},
+            "vxhost: warning: the value for pin 0 at frame 9 is not sent: the run has 2 frames\n"},
+        {{"--frames", "1", "--event", "1:0=1"},
+            "vxhost: warning: the value for pin 0 at frame 1 is not sent: the run has 1 frame\n" + noValue},
+        // A run without frames sends nothing: no pin needs a note.
+        {{"--frames", "0", "--set", "0=1"},
+            "vxhost: warning: the value for pin 0 at frame 0 is not sent: the run has 0 frames\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.more[1]);
+        Args args = {"audio", dsp, "VX-BoosterSDK3", "--in", "1=0.5"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const auto result = vxtest::runVxhost(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(vxtest::lines(result.out).size(), 1u + std::stoul(c.more[1])) << result.out;
+        EXPECT_EQ(result.err, c.err);
+    }
 }
 
 // A sleep is reported at the end of the block it is asked in, the last

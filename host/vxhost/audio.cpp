@@ -326,8 +326,8 @@ std::vector<ValueEvent> typeValueEvents(const AudioModule& module, const AudioOp
     std::erase_if(events, [&](const ValueEvent& e) {
         if (e.frame < o.frames)
             return false;
-        std::fprintf(stderr, "vxhost: warning: the value for pin %d at frame %lld is not sent: the run has %lld frames\n",
-            e.pin, static_cast<long long>(e.frame), static_cast<long long>(o.frames));
+        std::fprintf(stderr, "vxhost: warning: the value for pin %d at frame %lld is not sent: the run has %lld frame%s\n",
+            e.pin, static_cast<long long>(e.frame), static_cast<long long>(o.frames), o.frames == 1 ? "" : "s");
         return true;
     });
     std::stable_sort(events.begin(), events.end(), [](const ValueEvent& a, const ValueEvent& b) { return a.frame < b.frame; });
@@ -453,7 +453,8 @@ int runAudio(const std::vector<std::string>& args)
     const std::unique_ptr<AudioModule> module = createAudioModule(*file, id, options);
     const std::vector<ValueEvent> events = typeValueEvents(*module, options);
     std::vector<std::pair<int32_t, InputSource>> sources = connectInputs(*module, options);
-    noteControlPinsWithoutValue(*module, events);
+    if (options.frames > 0) // a run without frames sends no value at all
+        noteControlPinsWithoutValue(*module, events);
     if (options.trace)
         traceToStandardError(*module);
     if (options.startUp)
