@@ -75,6 +75,7 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"audio", dsp, soft, "--fill", "1e39"}, 2, "--fill: \"1e39\" is too large for a float"},
         {{"audio", dsp, soft, "--fill", "-1e39"}, 2, "--fill: \"-1e39\" is too large for a float"},
         {{"audio", dsp, soft, "--fill", "nanx"}, 2, "--fill: \"nanx\" is not a number"},
+        {{"audio", dsp, soft, "--fill", "nan(-1)"}, 2, "--fill: \"nan(-1)\" is not a number"},
         {{"audio", dsp, soft, "--in", "0=3.5e38"}, 2, "--in: \"3.5e38\" is too large for a float"},
         {{"audio", dsp, soft, "--in", "0=stream:1e39"}, 2, "--in stream: \"1e39\" is too large for a float"},
         {{"audio", dsp, soft, "--in", "0=@" + tooLarge}, 2, "word 2 is too large for a float"},
@@ -278,6 +279,8 @@ TEST(VxhostCli, ASampleMayBeAnyFloat)
     const std::pair<const char*, const char*> values[] = {
         {"nan", "nan"}, {"inf", "inf"}, {"-inf", "-inf"}, {"-0", "-0"}, {"1e-45", "1.40129846e-45"},
         {"-1.17549421e-38", "-1.17549421e-38"}, {"3.4028235e38", "3.40282347e+38"}, {"0x1p-149", "1.40129846e-45"},
+        // The forms the help names, letters in any case.
+        {"+1.5E+1", "15"}, {"-0X1.8P1", "-3"}, {"-Infinity", "-inf"}, {"NaN", "nan"}, {"nan(a_1)", "nan"},
     };
     for (const auto& [text, shown] : values) {
         SCOPED_TRACE(text);

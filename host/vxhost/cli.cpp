@@ -140,6 +140,12 @@ FloatText readFloat(const std::string& text, float& value)
     value = noLeadingSpace(text) ? std::strtof(text.c_str(), &end) : 0.0f;
     if (end != text.c_str() + text.size() || end == text.c_str())
         return FloatText::NotANumber;
+    // nan(CHARS) takes letters, digits and underscores, as C has it; some
+    // runtimes take any characters there.
+    static const char nanChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_";
+    const size_t open = text.find('(');
+    if (open != std::string::npos && text.find_first_not_of(nanChars, open + 1) != text.size() - 1)
+        return FloatText::NotANumber;
     // "inf" is inf; a number beyond the largest float is not.
     if (errno == ERANGE && std::isinf(value))
         return FloatText::TooLarge;

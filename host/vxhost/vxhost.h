@@ -68,8 +68,9 @@ std::string quote(const std::string& argument);
 double parseNumber(const std::string& text, const std::string& what, double lowest, double highest);
 // A finite single-precision number.
 float parseFiniteFloat(const std::string& text, const std::string& what);
-// How a text reads as a float: strtof must read all of it, and a number too
-// large for a float is not taken as inf ("inf" is).
+// How a text reads as a float: strtof must read all of it (in nan(CHARS)
+// only letters, digits and underscores), and a number too large for a float
+// is not taken as inf ("inf" is).
 enum class FloatText { Number, NotANumber, TooLarge };
 FloatText readFloat(const std::string& text, float& value);
 // A sample or a value for a float pin: any float, nan, inf, -0 and
