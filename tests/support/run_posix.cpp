@@ -1,15 +1,23 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <stdexcept>
 
 namespace vxtest {
 
 CommandResult runVxhost(const std::vector<std::string>& args)
+{
+    return runVxhost(args, Restrictions{});
+}
+
+CommandResult runVxhost(const std::vector<std::string>& args, const Restrictions& restrictions)
 {
     int outPipe[2];
     int errPipe[2];
@@ -19,6 +27,15 @@ CommandResult runVxhost(const std::vector<std::string>& args)
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
+        if (restrictions.fileSizeLimit >= 0) {
+            const auto bytes = static_cast<rlim_t>(restrictions.fileSizeLimit);
+            const rlimit limit{bytes, bytes};
+            if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(127);
+        }
+        if (restrictions.unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(127);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         close(outPipe[0]);
