@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace vxhost {
@@ -165,18 +167,18 @@ uint32_t Canvas::pixel(int32_t x, int32_t y) const
     return pixels()[static_cast<size_t>(y) * static_cast<size_t>(width()) + static_cast<size_t>(x)];
 }
 
-bool Canvas::writePng(const std::string& path) const
+void Canvas::writePng(const std::string& path) const
 {
     const int32_t w = width();
     const int32_t h = height();
     if (w <= 0 || h <= 0)
-        return false;
+        throw PngNotWritten("the canvas is empty");
     const std::vector<uint8_t> png = encodePng(pixels(), w, h);
     const std::u16string widePath = utf8ToUtf16(path);
+    errno = 0;
     std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(reinterpret_cast<const wchar_t*>(widePath.c_str()), L"wb"), &std::fclose);
-    if (!file)
-        return false;
-    return std::fwrite(png.data(), 1, png.size(), file.get()) == png.size() && std::fflush(file.get()) == 0;
+    if (!file || std::fwrite(png.data(), 1, png.size(), file.get()) != png.size() || std::fflush(file.get()) != 0)
+        throw PngNotWritten(errno != 0 ? std::strerror(errno) : "input/output error");
 }
 
 std::vector<std::string> gdiplusCallLog() { return {}; }

@@ -1,11 +1,17 @@
 // vxhost paint: the GDI+ call log it prints, the size and what the module
-// sends, the PNG of the canvas, and bad arguments.
+// sends, the PNG of the canvas and how it is written, and bad arguments.
 #include "canvas.h"
 
 #include <gtest/gtest.h>
 #include "test_support.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +161,218 @@ TEST(VxhostPaint, BadArgumentsExitWithStatusTwo)
         EXPECT_EQ(vxtest::lines(result.err).size(), 1u) << result.err;
         EXPECT_EQ(result.err.rfind("vxhost: ", 0), 0u) << result.err;
     }
+}
+
+// ---- Writing the PNG
+
+namespace fs = std::filesystem;
+
+// A folder of the test's own, empty, removed with what it holds when done.
+struct Folder {
+    std::string path; // ends in '/'
+
+    Folder()
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        const fs::path folder = fs::path(testing::TempDir()) / (std::string("vxhost_paint_") + info->name());
+        remove(folder);
+        fs::create_directories(folder);
+        // Open to the user vxhost may run as.
+        fs::permissions(folder, fs::perms::all);
+        path = folder.string() + "/";
+    }
+    ~Folder() { remove(path); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    static void remove(const fs::path& folder)
+    {
+        std::error_code ignored;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(folder, ignored);
+    }
+};
+
+// The folder's names, temporary files included, sorted.
+Lines namesIn(const std::string& folder)
+{
+    Lines names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void putFile(const std::string& path, const std::string& text, fs::perms mode)
+{
+    std::ofstream(path, std::ios::binary) << text;
+    fs::permissions(path, mode);
+}
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The hatches of a 110 x 20 area: a line at (0, 0), none at (1, 1).
+bool isHatchesPng(const std::string& path)
+{
+    vxhost::Picture picture;
+    return vxhost::readPng(path, picture) && picture.width == 110 && picture.height == 20 &&
+           picture.pixels[0] == 0xFF00FF00u && picture.pixels[111] == 0xFF000000u;
+}
+
+vxtest::CommandResult paintHatchesTo(const std::string& png, const vxtest::Restrictions& restrictions = {})
+{
+    return vxtest::runVxhost({"paint", vxtest::modulePath("VX-GUI-SDK3.sem"), "VX-Hatches-SDK3", "--rect", "0,20,0,110",
+                                 "--png", png},
+        restrictions);
+}
+
+fs::perms newFileMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<fs::perms>(0666 & ~mask);
+}
+
+constexpr fs::perms readWrite = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+constexpr fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms ownerAndGroup = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+
+TEST(VxhostPaint, ThePngTakesTheTargetsPlaceWhereLinksLeadKeepingItsPermissions)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder)> setUp;
+        vxtest::Restrictions restrictions;
+        Lines names;         // in the folder afterwards
+        const char* written; // holds the picture; the target is "a.png"
+        fs::perms mode;
+    };
+    const Case cases[] = {
+        {"a new file", [](const std::string&) {}, {}, {"a.png"}, "a.png", newFileMode()},
+        {"an earlier file", [](const std::string& f) { putFile(f + "a.png", "old", ownerAndGroup); }, {}, {"a.png"},
+            "a.png", ownerAndGroup},
+        {"a link to an earlier file",
+            [](const std::string& f) {
+                putFile(f + "b.png", "old", readWrite);
+                fs::create_symlink("b.png", f + "a.png");
+            },
+            {}, {"a.png", "b.png"}, "b.png", readWrite},
+        {"links to no file yet, one absolute",
+            [](const std::string& f) {
+                fs::create_directory(f + "sub");
+                fs::create_symlink(f + "sub/c", f + "a.png");
+                fs::create_symlink("b.png", f + "sub/c");
+            },
+            {}, {"a.png", "sub"}, "sub/b.png", newFileMode()},
+        // Written in place.
+        {"an earlier file in a folder that takes no new file",
+            [](const std::string& f) {
+                putFile(f + "a.png", "old", readWrite);
+                fs::permissions(f, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+            },
+            {-1, true}, {"a.png"}, "a.png", readWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Folder scratch;
+        const std::string& folder = scratch.path;
+        c.setUp(folder);
+        const auto result = paintHatchesTo(folder + "a.png", c.restrictions);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(namesIn(folder), c.names);
+        EXPECT_TRUE(isHatchesPng(folder + c.written));
+        EXPECT_EQ(fs::status(folder + c.written).permissions(), c.mode);
+        if (std::string(c.written) != "a.png") {
+            EXPECT_TRUE(fs::is_symlink(folder + "a.png"));
+        }
+        if (std::string(c.written) == "sub/b.png") {
+            EXPECT_EQ(namesIn(folder + "sub"), (Lines{"b.png", "c"}));
+        }
+    }
+}
+
+TEST(VxhostPaint, AFailedPngLeavesNoFileAndAnEarlierOneAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder)> setUp;
+        vxtest::Restrictions restrictions;
+        const char* reason;
+        Lines names; // in the folder afterwards; an "a.png" still says "old"
+    };
+    const vxtest::Restrictions tooSmall{100, false}; // the picture takes 150 bytes
+    const vxtest::Restrictions unprivileged{-1, true};
+    const auto earlier = [](fs::perms mode) {
+        return [mode](const std::string& f) { putFile(f + "a.png", "old", mode); };
+    };
+    const Case cases[] = {
+        {"a new file", [](const std::string&) {}, tooSmall, "File too large", {}},
+        {"an earlier file", earlier(readWrite), tooSmall, "File too large", {"a.png"}},
+        {"an earlier file not to be written", earlier(readOnly), unprivileged, "Permission denied", {"a.png"}},
+        {"a new file in a folder that takes none",
+            [](const std::string& f) {
+                fs::permissions(f, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+            },
+            unprivileged, "Permission denied", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Folder scratch;
+        const std::string& folder = scratch.path;
+        c.setUp(folder);
+        const auto result = paintHatchesTo(folder + "a.png", c.restrictions);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "vxhost: cannot write \"" + folder + "a.png\": " + c.reason + "\n");
+        EXPECT_EQ(namesIn(folder), c.names);
+        if (!c.names.empty()) {
+            EXPECT_EQ(contentOf(folder + "a.png"), "old");
+        }
+    }
+}
+
+TEST(VxhostPaint, APngOverTheModuleFileBeingPaintedLeavesItsPagesAlone)
+{
+    // The loaded file stays mapped until vxhost ends; truncating it there
+    // would take its code away.
+    const Folder scratch;
+    const std::string& folder = scratch.path;
+    const std::string copy = folder + "VX-GUI-SDK3.sem";
+    fs::copy_file(vxtest::modulePath("VX-GUI-SDK3.sem"), copy);
+    const auto result = vxtest::runVxhost({"paint", copy, "VX-Hatches-SDK3", "--rect", "0,20,0,110", "--png", copy});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(namesIn(folder), Lines{"VX-GUI-SDK3.sem"});
+    EXPECT_TRUE(isHatchesPng(copy));
+}
+
+TEST(VxhostPaint, DevicesAndPipesAreWrittenInPlace)
+{
+    // Standard output (a pipe here) through its link, which stays.
+    const auto out = paintHatchesTo("/dev/stdout");
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.err, "");
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+    const size_t start = out.out.find("\x89PNG");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(out.out.rfind("GdiplusStartup ", 0), 0u);
+    const Folder scratch;
+    const std::string png = scratch.path + "stdout.png";
+    putFile(png, out.out.substr(start), readWrite);
+    EXPECT_TRUE(isHatchesPng(png));
+
+    const auto full = paintHatchesTo("/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "vxhost: cannot write \"/dev/full\": No space left on device\n");
 }
 
 } // namespace

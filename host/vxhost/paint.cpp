@@ -18,7 +18,8 @@ const char* const paintHelp =
     "    offered size (W and H from 0; printed as 'size W H'), runs the steps as\n"
     "    vxhost gui does, paints once into a canvas of the area's size (width\n"
     "    R3-R2, height R1-R0, at most 16384 a side), destroys the module and\n"
-    "    writes the canvas as a PNG; with --png the area must be at least 1 x 1.\n"
+    "    writes the canvas as a PNG, whole or not at all (a failure keeps an\n"
+    "    earlier file as it was); with --png the area must be at least 1 x 1.\n"
     "    Prints what the module sends and every GDI+ call as it happens, one per\n"
     "    line: the function and its arguments (handles by name, colours\n"
     "    0xAARRGGBB, texts in double quotes, a status other than Ok as '-> Name').\n"
@@ -132,8 +133,13 @@ int runPaint(const std::vector<std::string>& args)
     calls.printNew();
     checkOutput(true);
 
-    if (png && !canvas.writePng(pngPath))
-        throw RunError("cannot write " + quote(pngPath));
+    if (png) {
+        try {
+            canvas.writePng(pngPath);
+        } catch (const PngNotWritten& e) {
+            throw RunError("cannot write " + quote(pngPath) + ": " + e.what());
+        }
+    }
     return 0;
 }
 
