@@ -8,8 +8,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 const std::string dsp = vxtest::modulePath("VX-DSP-SDK3.sem");
@@ -498,6 +501,28 @@ TEST(VxhostCli, AnOfferedSizeMayBeZero)
     const auto result = vxtest::runVxhost({"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10", "--offer", "0,0"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("size "), std::string::npos) << result.out;
+}
+
+TEST(VxhostCli, APngTakesAnEarlierFilesPlaceLeavingNothingBeside)
+{
+    const fs::path folder = fs::path(testing::TempDir()) / "vxhost_cli_png";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string png = (folder / "a.png").string();
+    std::ofstream(png, std::ios::binary) << std::string(1000, 'x');
+    const auto result = vxtest::runVxhost({"paint", gui, "VX-Hatches-SDK3", "--rect", "0,20,0,110", "--png", png});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::ifstream in(png, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_GE(written.size(), 16u);
+    EXPECT_EQ(written.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(written.substr(written.size() - 8), "IEND\xae\x42\x60\x82"); // nothing of the earlier bytes after
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"a.png"});
+    fs::remove_all(folder);
 }
 
 #ifndef _WIN32
