@@ -284,6 +284,10 @@ TEST(VxhostPaint, ThePngTakesTheTargetsPlaceWhereLinksLeadKeepingItsPermissions)
         SCOPED_TRACE(c.name);
         const Folder scratch;
         const std::string& folder = scratch.path;
+        if (c.restrictions.unprivileged && !vxtest::unprivilegedReaches({vxtest::modulePath("VX-GUI-SDK3.sem"), folder})) {
+            std::printf("note: %s: not run, user nobody cannot reach vxhost, its module file or %s\n", c.name, folder.c_str());
+            continue;
+        }
         c.setUp(folder);
         const auto result = paintHatchesTo(folder + "a.png", c.restrictions);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -329,6 +333,10 @@ TEST(VxhostPaint, AFailedPngLeavesNoFileAndAnEarlierOneAsItWas)
         SCOPED_TRACE(c.name);
         const Folder scratch;
         const std::string& folder = scratch.path;
+        if (c.restrictions.unprivileged && !vxtest::unprivilegedReaches({vxtest::modulePath("VX-GUI-SDK3.sem"), folder})) {
+            std::printf("note: %s: not run, user nobody cannot reach vxhost, its module file or %s\n", c.name, folder.c_str());
+            continue;
+        }
         c.setUp(folder);
         const auto result = paintHatchesTo(folder + "a.png", c.restrictions);
         EXPECT_EQ(result.status, 1);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <stdexcept>
 
@@ -15,6 +16,28 @@ namespace vxtest {
 CommandResult runVxhost(const std::vector<std::string>& args)
 {
     return runVxhost(args, Restrictions{});
+}
+
+bool unprivilegedReaches(const std::vector<std::string>& paths)
+{
+    if (geteuid() != 0)
+        return true;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || access(VXHOST_PATH, X_OK) != 0)
+            _exit(1);
+        for (const std::string& path : paths)
+            if (access(path.c_str(), R_OK) != 0)
+                _exit(1);
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 CommandResult runVxhost(const std::vector<std::string>& args, const Restrictions& restrictions)

@@ -92,6 +92,9 @@ struct Restrictions {
     bool unprivileged = false;
 };
 CommandResult runVxhost(const std::vector<std::string>& args, const Restrictions& restrictions);
+// Whether vxhost run unprivileged can start and read these paths: under
+// root, a checkout in a folder closed to others keeps user nobody out.
+bool unprivilegedReaches(const std::vector<std::string>& paths);
 #endif
 
 // Splits text into lines (without the line ends).
