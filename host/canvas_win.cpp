@@ -2,6 +2,7 @@
 // section selected, so the real GDI+ draws into pixels the host can read.
 // GDI+'s own calls cannot be logged here: the log functions report nothing.
 #include "canvas.h"
+#include "system_message.h"
 #include "text.h"
 
 #include <windows.h>
@@ -106,20 +107,11 @@ const wchar_t* wide(const std::u16string& text)
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
-// The system's message for an error code, without the line end.
-std::string systemMessage(DWORD code)
+// The system's message for an error code, or its number.
+std::string errorText(DWORD code)
 {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::u16string text;
-    if (length > 0 && buffer != nullptr)
-        text.assign(reinterpret_cast<const char16_t*>(buffer), length);
-    LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
-        text.pop_back();
-    return text.empty() ? "error " + std::to_string(code) : utf16ToUtf8(text);
+    std::string message = systemMessage(code);
+    return message.empty() ? "error " + std::to_string(code) : message;
 }
 
 // A path's folder with its separator: empty for none, "C:" for a drive's
@@ -272,7 +264,7 @@ void Canvas::writePng(const std::string& path) const
         const DWORD error = GetLastError();
         if (exists)
             return inPlace(); // a folder that takes no new file
-        throw PngNotWritten(systemMessage(error));
+        throw PngNotWritten(errorText(error));
     }
     DWORD error = writeAll(file, png) ? ERROR_SUCCESS : GetLastError();
     if (!CloseHandle(file) && error == ERROR_SUCCESS)
@@ -282,7 +274,7 @@ void Canvas::writePng(const std::string& path) const
     if (error == ERROR_SUCCESS)
         return;
     DeleteFileW(wide(temporary));
-    throw PngNotWritten(systemMessage(error));
+    throw PngNotWritten(errorText(error));
 }
 
 std::vector<std::string> gdiplusCallLog() { return {}; }

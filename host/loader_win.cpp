@@ -1,4 +1,5 @@
 #include "module_file.h"
+#include "system_message.h"
 #include "text.h"
 
 #include <windows.h>
@@ -16,20 +17,6 @@ private:
     HMODULE handle;
 };
 
-std::string systemMessage(DWORD code)
-{
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::u16string text;
-    if (length > 0 && buffer != nullptr)
-        text.assign(reinterpret_cast<const char16_t*>(buffer), length);
-    LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
-        text.pop_back();
-    return text.empty() ? "cannot load (error " + std::to_string(code) + ")" : utf16ToUtf8(text);
-}
-
 } // namespace
 
 std::unique_ptr<SharedLibrary> openSharedLibrary(const std::string& path, std::string& error)
@@ -46,6 +33,8 @@ std::unique_ptr<SharedLibrary> openSharedLibrary(const std::string& path, std::s
     SetThreadErrorMode(previousMode, nullptr);
     if (handle == nullptr) {
         error = systemMessage(code);
+        if (error.empty())
+            error = "cannot load (error " + std::to_string(code) + ")";
         return nullptr;
     }
     return std::make_unique<WindowsLibrary>(handle);
