@@ -244,6 +244,17 @@ constexpr fs::perms readWrite = fs::perms::owner_read | fs::perms::owner_write |
 constexpr fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 constexpr fs::perms ownerAndGroup = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
 
+// Whether a case can run here: one run as user nobody needs that user to
+// reach vxhost, its module file and the scratch folder (a checkout in a
+// folder closed to others keeps it out); a note says when not.
+bool canRunHere(const vxtest::Restrictions& restrictions, const char* name, const std::string& folder)
+{
+    if (!restrictions.unprivileged || vxtest::unprivilegedReaches({vxtest::modulePath("VX-GUI-SDK3.sem"), folder}))
+        return true;
+    std::printf("note: %s: not run, user nobody cannot reach vxhost, its module file or %s\n", name, folder.c_str());
+    return false;
+}
+
 TEST(VxhostPaint, ThePngTakesTheTargetsPlaceWhereLinksLeadKeepingItsPermissions)
 {
     struct Case {
@@ -284,10 +295,8 @@ TEST(VxhostPaint, ThePngTakesTheTargetsPlaceWhereLinksLeadKeepingItsPermissions)
         SCOPED_TRACE(c.name);
         const Folder scratch;
         const std::string& folder = scratch.path;
-        if (c.restrictions.unprivileged && !vxtest::unprivilegedReaches({vxtest::modulePath("VX-GUI-SDK3.sem"), folder})) {
-            std::printf("note: %s: not run, user nobody cannot reach vxhost, its module file or %s\n", c.name, folder.c_str());
+        if (!canRunHere(c.restrictions, c.name, folder))
             continue;
-        }
         c.setUp(folder);
         const auto result = paintHatchesTo(folder + "a.png", c.restrictions);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -333,10 +342,8 @@ TEST(VxhostPaint, AFailedPngLeavesNoFileAndAnEarlierOneAsItWas)
         SCOPED_TRACE(c.name);
         const Folder scratch;
         const std::string& folder = scratch.path;
-        if (c.restrictions.unprivileged && !vxtest::unprivilegedReaches({vxtest::modulePath("VX-GUI-SDK3.sem"), folder})) {
-            std::printf("note: %s: not run, user nobody cannot reach vxhost, its module file or %s\n", c.name, folder.c_str());
+        if (!canRunHere(c.restrictions, c.name, folder))
             continue;
-        }
         c.setUp(folder);
         const auto result = paintHatchesTo(folder + "a.png", c.restrictions);
         EXPECT_EQ(result.status, 1);
