@@ -425,11 +425,8 @@ void drawGridFittedGlyph(Canvas& canvas, const Brush& brush, FT_Outline& outline
     if (*highest == 0)
         return; // an outline without ink
     const int64_t at = highest - buffer.begin();
-    const int64_t x = left + at % grey.pitch;
-    const int64_t y = top + at / grey.pitch;
-    if (x >= 0 && x < canvas.width && y >= 0 && y < canvas.height)
-        blend(canvas.pixels[static_cast<size_t>(y * canvas.width + x)],
-            brushColourAt(brush, static_cast<int32_t>(x), static_cast<int32_t>(y)), 255);
+    // The box meets the canvas, so its pixels lie within int32_t.
+    fillRectangle(canvas, brush, static_cast<int32_t>(left + at % grey.pitch), static_cast<int32_t>(top + at / grey.pitch), 1, 1);
 }
 
 // Draws one line of text with the top of its line box at (x, y); GDI+'s

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -244,15 +245,27 @@ constexpr fs::perms readWrite = fs::perms::owner_read | fs::perms::owner_write |
 constexpr fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 constexpr fs::perms ownerAndGroup = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
 
-// Whether a case can run here: one run as user nobody needs that user to
-// reach vxhost, its module file and the scratch folder (a checkout in a
-// folder closed to others keeps it out); a note says when not.
-bool canRunHere(const vxtest::Restrictions& restrictions, const char* name, const std::string& folder)
+// Leaves the folder open to its owner only for new files (root ignores that).
+void closeToNewFiles(const std::string& folder)
 {
-    if (!restrictions.unprivileged || vxtest::unprivilegedReaches({vxtest::modulePath("VX-GUI-SDK3.sem"), folder}))
-        return true;
-    std::printf("note: %s: not run, user nobody cannot reach vxhost, its module file or %s\n", name, folder.c_str());
-    return false;
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+}
+
+// One case: the scratch folder made ready by setUp, then the hatches painted
+// to its "a.png". Nothing, with a note, for a case run as user nobody where
+// that user cannot reach vxhost, its module file or the folder (a checkout
+// in a folder closed to others keeps it out).
+std::optional<vxtest::CommandResult> paintCase(const Folder& scratch, const char* name,
+    const std::function<void(const std::string& folder)>& setUp, const vxtest::Restrictions& restrictions)
+{
+    const std::string& folder = scratch.path;
+    if (restrictions.unprivileged && !vxtest::unprivilegedReaches({vxtest::modulePath("VX-GUI-SDK3.sem"), folder})) {
+        std::printf("note: %s: not run, user nobody cannot reach vxhost, its module file or %s\n", name, folder.c_str());
+        return std::nullopt;
+    }
+    setUp(folder);
+    return paintHatchesTo(folder + "a.png", restrictions);
 }
 
 TEST(VxhostPaint, ThePngTakesTheTargetsPlaceWhereLinksLeadKeepingItsPermissions)
@@ -286,8 +299,7 @@ TEST(VxhostPaint, ThePngTakesTheTargetsPlaceWhereLinksLeadKeepingItsPermissions)
         {"an earlier file in a folder that takes no new file",
             [](const std::string& f) {
                 putFile(f + "a.png", "old", readWrite);
-                fs::permissions(f, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                       fs::perms::others_read | fs::perms::others_exec);
+                closeToNewFiles(f);
             },
             {-1, true}, {"a.png"}, "a.png", readWrite},
     };
@@ -295,12 +307,11 @@ TEST(VxhostPaint, ThePngTakesTheTargetsPlaceWhereLinksLeadKeepingItsPermissions)
         SCOPED_TRACE(c.name);
         const Folder scratch;
         const std::string& folder = scratch.path;
-        if (!canRunHere(c.restrictions, c.name, folder))
+        const auto result = paintCase(scratch, c.name, c.setUp, c.restrictions);
+        if (!result)
             continue;
-        c.setUp(folder);
-        const auto result = paintHatchesTo(folder + "a.png", c.restrictions);
-        EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result->status, 0) << result->err;
+        EXPECT_EQ(result->err, "");
         EXPECT_EQ(namesIn(folder), c.names);
         EXPECT_TRUE(isHatchesPng(folder + c.written));
         EXPECT_EQ(fs::status(folder + c.written).permissions(), c.mode);
@@ -331,23 +342,17 @@ TEST(VxhostPaint, AFailedPngLeavesNoFileAndAnEarlierOneAsItWas)
         {"a new file", [](const std::string&) {}, tooSmall, "File too large", {}},
         {"an earlier file", earlier(readWrite), tooSmall, "File too large", {"a.png"}},
         {"an earlier file not to be written", earlier(readOnly), unprivileged, "Permission denied", {"a.png"}},
-        {"a new file in a folder that takes none",
-            [](const std::string& f) {
-                fs::permissions(f, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                       fs::perms::others_read | fs::perms::others_exec);
-            },
-            unprivileged, "Permission denied", {}},
+        {"a new file in a folder that takes none", closeToNewFiles, unprivileged, "Permission denied", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Folder scratch;
         const std::string& folder = scratch.path;
-        if (!canRunHere(c.restrictions, c.name, folder))
+        const auto result = paintCase(scratch, c.name, c.setUp, c.restrictions);
+        if (!result)
             continue;
-        c.setUp(folder);
-        const auto result = paintHatchesTo(folder + "a.png", c.restrictions);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "vxhost: cannot write \"" + folder + "a.png\": " + c.reason + "\n");
+        EXPECT_EQ(result->status, 1);
+        EXPECT_EQ(result->err, "vxhost: cannot write \"" + folder + "a.png\": " + c.reason + "\n");
         EXPECT_EQ(namesIn(folder), c.names);
         if (!c.names.empty()) {
             EXPECT_EQ(contentOf(folder + "a.png"), "old");
