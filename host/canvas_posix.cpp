@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "system_message.h"
 
 #include "vx_gdiplus_standin.h"
 
@@ -19,12 +20,6 @@
 
 namespace vxhost {
 namespace {
-
-// errno's message; a failure that set none is still one.
-std::string systemMessage()
-{
-    return std::strerror(errno != 0 ? errno : EIO);
-}
 
 // libpng reports an error here and then gives up by a long jump; the
 // message is kept for vxhost's one line, and libpng prints nothing.
@@ -92,7 +87,7 @@ std::string encode(FILE* file, const uint32_t* source, int32_t w, int32_t h)
     png_destroy_write_struct(&png, &info);
     errno = 0;
     if (std::fflush(file) != 0)
-        return systemMessage();
+        return errnoMessage(errno);
     return {};
 }
 
@@ -103,7 +98,7 @@ std::string writeAndClose(FILE* opened, const uint32_t* source, int32_t w, int32
     std::string failure = encode(file.get(), source, w, h);
     errno = 0;
     if (std::fclose(file.release()) != 0 && failure.empty())
-        failure = systemMessage();
+        failure = errnoMessage(errno);
     return failure;
 }
 
@@ -224,7 +219,7 @@ void Canvas::writePng(const std::string& path) const
         errno = 0;
         FILE* file = std::fopen(path.c_str(), "wb");
         if (file == nullptr)
-            throw PngNotWritten(systemMessage());
+            throw PngNotWritten(errnoMessage(errno));
         const std::string failure = writeAndClose(file, pixels(), w, h);
         if (!failure.empty())
             throw PngNotWritten(failure);
@@ -246,14 +241,14 @@ void Canvas::writePng(const std::string& path) const
             return inPlace();
         // A file that may not be written is not replaced either.
         if (::access(name.c_str(), W_OK) != 0)
-            throw PngNotWritten(systemMessage());
+            throw PngNotWritten(errnoMessage(errno));
     }
 
     TemporaryFile temporary;
     if (!temporary.createBeside(name)) {
         if (exists)
             return inPlace();
-        throw PngNotWritten(systemMessage());
+        throw PngNotWritten(errnoMessage(errno));
     }
     if (exists) {
         // The replaced file's owner and group where the system lets, else
@@ -267,13 +262,13 @@ void Canvas::writePng(const std::string& path) const
     errno = 0;
     FILE* file = ::fdopen(temporary.fd, "wb");
     if (file == nullptr)
-        throw PngNotWritten(systemMessage());
+        throw PngNotWritten(errnoMessage(errno));
     temporary.fd = -1; // the stream closes it
     const std::string failure = writeAndClose(file, pixels(), w, h);
     if (!failure.empty())
         throw PngNotWritten(failure);
     if (::rename(temporary.path.c_str(), name.c_str()) != 0)
-        throw PngNotWritten(systemMessage());
+        throw PngNotWritten(errnoMessage(errno));
     temporary.path.clear();
 }
 

@@ -107,13 +107,6 @@ const wchar_t* wide(const std::u16string& text)
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
-// The system's message for an error code, or its number.
-std::string errorText(DWORD code)
-{
-    std::string message = systemMessage(code);
-    return message.empty() ? "error " + std::to_string(code) : message;
-}
-
 // A path's folder with its separator: empty for none, "C:" for a drive's
 // current folder.
 std::u16string folderPrefixOf(const std::u16string& path)
@@ -219,7 +212,7 @@ void Canvas::writePng(const std::string& path) const
         errno = 0;
         std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(wide(widePath), L"wb"), &std::fclose);
         if (!file || std::fwrite(png.data(), 1, png.size(), file.get()) != png.size() || std::fflush(file.get()) != 0)
-            throw PngNotWritten(std::strerror(errno != 0 ? errno : EIO));
+            throw PngNotWritten(errnoMessage(errno));
     };
 
     // A file on disk is replaced where symbolic links lead; anything else
@@ -264,7 +257,7 @@ void Canvas::writePng(const std::string& path) const
         const DWORD error = GetLastError();
         if (exists)
             return inPlace(); // a folder that takes no new file
-        throw PngNotWritten(errorText(error));
+        throw PngNotWritten(windowsErrorMessage(error));
     }
     DWORD error = writeAll(file, png) ? ERROR_SUCCESS : GetLastError();
     if (!CloseHandle(file) && error == ERROR_SUCCESS)
@@ -274,7 +267,7 @@ void Canvas::writePng(const std::string& path) const
     if (error == ERROR_SUCCESS)
         return;
     DeleteFileW(wide(temporary));
-    throw PngNotWritten(errorText(error));
+    throw PngNotWritten(windowsErrorMessage(error));
 }
 
 std::vector<std::string> gdiplusCallLog() { return {}; }

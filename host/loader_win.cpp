@@ -32,9 +32,7 @@ std::unique_ptr<SharedLibrary> openSharedLibrary(const std::string& path, std::s
     const DWORD code = GetLastError();
     SetThreadErrorMode(previousMode, nullptr);
     if (handle == nullptr) {
-        error = systemMessage(code);
-        if (error.empty())
-            error = "cannot load (error " + std::to_string(code) + ")";
+        error = windowsErrorMessage(code);
         return nullptr;
     }
     return std::make_unique<WindowsLibrary>(handle);

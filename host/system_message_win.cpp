@@ -5,7 +5,7 @@
 
 namespace vxhost {
 
-std::string systemMessage(unsigned long code)
+std::string windowsErrorMessage(unsigned long code)
 {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -17,6 +17,8 @@ std::string systemMessage(unsigned long code)
     LocalFree(buffer);
     while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
         text.pop_back();
+    if (text.empty())
+        return "error " + std::to_string(code);
     return utf16ToUtf8(text);
 }
 
