@@ -6,6 +6,8 @@
 // GDI+, whose calls are not logged (the log functions report nothing).
 #pragma once
 
+#include "whole_file.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -14,11 +16,6 @@
 namespace vxhost {
 
 struct DrawingUnavailable : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Why a PNG was not written: the system's or the PNG library's message.
-struct PngNotWritten : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -39,15 +36,9 @@ public:
     uint32_t pixel(int32_t x, int32_t y) const;
     const uint32_t* pixels() const;
 
-    // Writes the canvas as a PNG with alpha, whole or not at all: into a
-    // new file beside the target, which then takes the target's place. A
-    // failure leaves no file and an earlier one as it was, and a file
-    // still mapped (a loaded module file) keeps its pages. A replaced file
-    // keeps its permissions. Symbolic links lead to the file written; a
-    // target that is no regular file (a device, a pipe) is written in
-    // place, and so is a regular file whose folder takes no new file.
-    // Throws PngNotWritten when the canvas is empty or the file cannot be
-    // written.
+    // Writes the canvas as a PNG with alpha, whole or not at all, by the
+    // rule of writeFileWhole. Throws FileNotWritten when the canvas is
+    // empty or the file cannot be written.
     void writePng(const std::string& path) const;
 
 private:

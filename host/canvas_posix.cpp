@@ -1,28 +1,23 @@
 #include "canvas.h"
 #include "system_message.h"
+#include "whole_file.h"
 
 #include "vx_gdiplus_standin.h"
 
 #include <png.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <memory>
 #include <new>
 
 namespace vxhost {
 namespace {
 
 // libpng reports an error here and then gives up by a long jump; the
-// message is kept for vxhost's one line, and libpng prints nothing.
+// message is kept for vxhost's one line, and libpng prints nothing. The
+// record lives in the caller of the function that calls setjmp, so it holds
+// its value after the jump.
 struct PngFailure {
     char message[256] = "";
 };
@@ -37,38 +32,23 @@ struct PngFailure {
 // A warning stops nothing and is not printed.
 void onPngWarning(png_structp, png_const_charp) {}
 
+// A sink that fails keeps its own reason.
 void writeBytes(png_structp png, png_bytep data, size_t size)
 {
-    errno = 0;
-    if (std::fwrite(data, 1, size, static_cast<FILE*>(png_get_io_ptr(png))) != size)
-        png_error(png, std::strerror(errno != 0 ? errno : EIO));
+    if (!static_cast<ByteSink*>(png_get_io_ptr(png))->put(data, size))
+        png_error(png, "the file could not be written");
 }
 
-// The stream is flushed once, when the picture is whole.
 void flushNothing(png_structp) {}
 
-// Rows of 8-bit R, G, B, A into file; answers libpng's or the system's
-// message, or nothing when all of it is written out.
-std::string encode(FILE* file, const uint32_t* source, int32_t w, int32_t h)
+// Rows of 8-bit R, G, B, A into the sink through row, a buffer of one row;
+// false when libpng gave up. Nothing here is read after the jump back.
+bool writeImage(png_structp png, png_infop info, ByteSink& sink, const uint32_t* source, int32_t w, int32_t h,
+    png_byte* row)
 {
-    std::vector<png_byte> row;
-    try {
-        row.resize(static_cast<size_t>(w) * 4);
-    } catch (const std::bad_alloc&) {
-        return std::strerror(ENOMEM);
-    }
-    PngFailure failure;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        return failure.message[0] != '\0' ? failure.message : std::strerror(ENOMEM);
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return failure.message;
-    }
-    png_set_write_fn(png, file, writeBytes, flushNothing);
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_write_fn(png, &sink, writeBytes, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -81,97 +61,30 @@ std::string encode(FILE* file, const uint32_t* source, int32_t w, int32_t h)
             out[2] = static_cast<png_byte>(argb);
             out[3] = static_cast<png_byte>(argb >> 24);
         }
-        png_write_row(png, row.data());
+        png_write_row(png, row);
     }
     png_write_end(png, nullptr);
+    return true;
+}
+
+// The PNG of the pixels into the sink; answers libpng's message, or nothing.
+std::string encode(ByteSink& sink, const uint32_t* source, int32_t w, int32_t h)
+{
+    std::vector<png_byte> row;
+    try {
+        row.resize(static_cast<size_t>(w) * 4);
+    } catch (const std::bad_alloc&) {
+        return errnoMessage(ENOMEM);
+    }
+    PngFailure failure;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    const bool written = info != nullptr && writeImage(png, info, sink, source, w, h, row.data());
     png_destroy_write_struct(&png, &info);
-    errno = 0;
-    if (std::fflush(file) != 0)
-        return errnoMessage(errno);
-    return {};
+    if (written)
+        return {};
+    return failure.message[0] != '\0' ? failure.message : errnoMessage(ENOMEM);
 }
-
-// Encodes into file and closes it; answers what went wrong, or nothing.
-std::string writeAndClose(FILE* opened, const uint32_t* source, int32_t w, int32_t h)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> file(opened, &std::fclose);
-    std::string failure = encode(file.get(), source, w, h);
-    errno = 0;
-    if (std::fclose(file.release()) != 0 && failure.empty())
-        failure = errnoMessage(errno);
-    return failure;
-}
-
-// The folder part of a path: "." for none.
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The name a chain of symbolic links at path leads to, whether or not a
-// file of that name exists; path itself when it is no link.
-std::string followLinks(std::string path)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat link;
-        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-            break;
-        char text[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), text, sizeof text);
-        if (n <= 0 || static_cast<size_t>(n) >= sizeof text)
-            break;
-        const std::string to(text, static_cast<size_t>(n));
-        path = to[0] == '/' ? to : folderOf(path) + "/" + to;
-    }
-    return path;
-}
-
-// A new file of this process's own, removed again unless taken away
-// (path cleared).
-struct TemporaryFile {
-    std::string path;
-    int fd = -1;
-
-    TemporaryFile() = default;
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        if (!path.empty())
-            ::unlink(path.c_str());
-    }
-
-    // In the folder of name, under a name of its own: never an existing
-    // file. Permissions as for any new file (0666 less the umask). False,
-    // with errno set, when the folder takes no new file.
-    bool createBeside(const std::string& name)
-    {
-        const std::string folder = folderOf(name);
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        const unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) ^
-                                        (static_cast<unsigned long long>(now.tv_sec) << 20);
-        for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            char tail[64];
-            std::snprintf(tail, sizeof tail, "/.vxhost-%ld-%llx.tmp", static_cast<long>(::getpid()), seed + attempt);
-            std::string candidate = folder + tail;
-            errno = 0;
-            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                path = std::move(candidate);
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
-    }
-};
 
 } // namespace
 
@@ -214,62 +127,8 @@ void Canvas::writePng(const std::string& path) const
     const int32_t w = width();
     const int32_t h = height();
     if (w <= 0 || h <= 0)
-        throw PngNotWritten("the canvas is empty");
-    const auto inPlace = [&] {
-        errno = 0;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr)
-            throw PngNotWritten(errnoMessage(errno));
-        const std::string failure = writeAndClose(file, pixels(), w, h);
-        if (!failure.empty())
-            throw PngNotWritten(failure);
-    };
-
-    struct stat target;
-    const bool exists = ::stat(path.c_str(), &target) == 0;
-    // A path that cannot be looked at: opening it tells why.
-    if (!exists && errno != ENOENT)
-        return inPlace();
-    if (exists && !S_ISREG(target.st_mode))
-        return inPlace();
-    const std::string name = followLinks(path);
-    if (exists) {
-        // Links that name no file (/proc/self/fd/N of a deleted file) lead
-        // to the open file only.
-        struct stat named;
-        if (::stat(name.c_str(), &named) != 0 || named.st_dev != target.st_dev || named.st_ino != target.st_ino)
-            return inPlace();
-        // A file that may not be written is not replaced either.
-        if (::access(name.c_str(), W_OK) != 0)
-            throw PngNotWritten(errnoMessage(errno));
-    }
-
-    TemporaryFile temporary;
-    if (!temporary.createBeside(name)) {
-        if (exists)
-            return inPlace();
-        throw PngNotWritten(errnoMessage(errno));
-    }
-    if (exists) {
-        // The replaced file's owner and group where the system lets, else
-        // its group alone, else the writer's; then its permission bits,
-        // which a change of owner may clear.
-        const bool sameOwner = target.st_uid == ::geteuid() && target.st_gid == ::getegid();
-        if (!sameOwner && ::fchown(temporary.fd, target.st_uid, target.st_gid) != 0)
-            static_cast<void>(::fchown(temporary.fd, static_cast<uid_t>(-1), target.st_gid) == 0);
-        ::fchmod(temporary.fd, target.st_mode & 0777);
-    }
-    errno = 0;
-    FILE* file = ::fdopen(temporary.fd, "wb");
-    if (file == nullptr)
-        throw PngNotWritten(errnoMessage(errno));
-    temporary.fd = -1; // the stream closes it
-    const std::string failure = writeAndClose(file, pixels(), w, h);
-    if (!failure.empty())
-        throw PngNotWritten(failure);
-    if (::rename(temporary.path.c_str(), name.c_str()) != 0)
-        throw PngNotWritten(errnoMessage(errno));
-    temporary.path.clear();
+        throw FileNotWritten("the canvas is empty");
+    writeFileWhole(path, [&](ByteSink& sink) { return encode(sink, pixels(), w, h); });
 }
 
 bool readPng(const std::string& path, Picture& picture)

@@ -136,7 +136,7 @@ int runPaint(const std::vector<std::string>& args)
     if (png) {
         try {
             canvas.writePng(pngPath);
-        } catch (const PngNotWritten& e) {
+        } catch (const FileNotWritten& e) {
             throw RunError("cannot write " + quote(pngPath) + ": " + e.what());
         }
     }
