@@ -153,8 +153,9 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"audio", testing::TempDir() + "no_such_file.sem", soft}, 1, "no_such_file.sem\": cannot load"},
         {{"list", testing::TempDir() + "no_such_file.sem"}, 1, "cannot load"},
         {{"gui", junk, "VX-Float-RedirSDK3"}, 1, "cannot load"},
+        // The name is quoted only up to 80 characters: the reason is matched.
         {{"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10", "--png", missing + ".png"}, 1,
-            "no_such_dir/x.png\": "}, // then why
+            ": No such file or directory"},
     };
     for (const Bad& c : cases) {
         const std::string shown = c.args.empty() ? "" : c.args[0] + " ... " + c.args.back().substr(0, 60);

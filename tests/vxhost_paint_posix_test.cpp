@@ -5,9 +5,19 @@
 #include <gtest/gtest.h>
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +25,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -245,11 +257,24 @@ constexpr fs::perms readWrite = fs::perms::owner_read | fs::perms::owner_write |
 constexpr fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 constexpr fs::perms ownerAndGroup = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
 
-// Leaves the folder open to its owner only for new files (root ignores that).
+// Leaves the folder open to no one for new files: for any user but root,
+// which ignores that (a case run as root runs vxhost as user nobody).
 void closeToNewFiles(const std::string& folder)
 {
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+}
+
+// vxhost's one line for a PNG it did not write. The name is quoted only up
+// to 80 characters (then "..."), so only what is always printed is matched.
+void expectNotWritten(const vxtest::CommandResult& result, const std::string& reason)
+{
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(vxtest::lines(result.err).size(), 1u) << result.err;
+    EXPECT_EQ(result.err.rfind("vxhost: cannot write \"", 0), 0u) << result.err;
+    const std::string end = ": " + reason + "\n";
+    EXPECT_TRUE(result.err.size() >= end.size() && result.err.compare(result.err.size() - end.size(), end.size(), end) == 0)
+        << result.err;
 }
 
 // One case: the scratch folder made ready by setUp, then the hatches painted
@@ -333,7 +358,7 @@ TEST(VxhostPaint, AFailedPngLeavesNoFileAndAnEarlierOneAsItWas)
         const char* reason;
         Lines names; // in the folder afterwards; an "a.png" still says "old"
     };
-    const vxtest::Restrictions tooSmall{100, false}; // the picture takes 150 bytes
+    const vxtest::Restrictions tooSmall{100, false}; // the picture takes 150 bytes; SIGXFSZ as the system leaves it
     const vxtest::Restrictions unprivileged{-1, true};
     const auto earlier = [](fs::perms mode) {
         return [mode](const std::string& f) { putFile(f + "a.png", "old", mode); };
@@ -351,8 +376,7 @@ TEST(VxhostPaint, AFailedPngLeavesNoFileAndAnEarlierOneAsItWas)
         const auto result = paintCase(scratch, c.name, c.setUp, c.restrictions);
         if (!result)
             continue;
-        EXPECT_EQ(result->status, 1);
-        EXPECT_EQ(result->err, "vxhost: cannot write \"" + folder + "a.png\": " + c.reason + "\n");
+        expectNotWritten(*result, c.reason);
         EXPECT_EQ(namesIn(folder), c.names);
         if (!c.names.empty()) {
             EXPECT_EQ(contentOf(folder + "a.png"), "old");
@@ -360,19 +384,272 @@ TEST(VxhostPaint, AFailedPngLeavesNoFileAndAnEarlierOneAsItWas)
     }
 }
 
-TEST(VxhostPaint, APngOverTheModuleFileBeingPaintedLeavesItsPagesAlone)
+TEST(VxhostPaint, AFolderPathWithNoRoomForTheTemporaryNameKeepsTheTarget)
 {
-    // The loaded file stays mapped until vxhost ends; truncating it there
-    // would take its code away.
+    // Only want of permission lets the picture be written in place. Here the
+    // temporary name does not fit, and a size limit would leave a picture
+    // written in place empty: the earlier file stays.
     const Folder scratch;
-    const std::string& folder = scratch.path;
-    const std::string copy = folder + "VX-GUI-SDK3.sem";
-    fs::copy_file(vxtest::modulePath("VX-GUI-SDK3.sem"), copy);
-    const auto result = vxtest::runVxhost({"paint", copy, "VX-Hatches-SDK3", "--rect", "0,20,0,110", "--png", copy});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(namesIn(folder), Lines{"VX-GUI-SDK3.sem"});
-    EXPECT_TRUE(isHatchesPng(copy));
+    // Folders of 200 characters up to a path of 4085: "/a.png" still fits
+    // PATH_MAX (4096 with the string's end), no temporary name does.
+    std::string deep = scratch.path;
+    while (deep.size() < 4085 - 201)
+        deep += std::string(200, 'd') + "/";
+    deep += std::string(4085 - deep.size(), 'e');
+    fs::create_directories(deep);
+    const std::string target = deep + "/a.png";
+    putFile(target, "old", readWrite);
+    expectNotWritten(paintHatchesTo(target, vxtest::Restrictions{0, false}), "File name too long");
+    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_EQ(namesIn(deep), Lines{"a.png"});
+}
+
+TEST(VxhostPaint, APngOverTheModuleFileBeingPaintedReplacesItOrIsRefused)
+{
+    // The loaded file stays mapped until vxhost ends: truncating it would
+    // take its code away. It is replaced, or, where its folder takes no new
+    // file, left as it was.
+    struct Case {
+        const char* name;
+        bool folderTakesNewFiles;
+    };
+    for (const Case& c : {Case{"a folder that takes new files", true}, Case{"a folder that takes none", false}}) {
+        SCOPED_TRACE(c.name);
+        const Folder scratch;
+        const std::string& folder = scratch.path;
+        const std::string copy = folder + "VX-GUI-SDK3.sem";
+        fs::copy_file(vxtest::modulePath("VX-GUI-SDK3.sem"), copy);
+        fs::permissions(copy, fs::perms::all); // writable by whoever runs vxhost
+        const vxtest::Restrictions restrictions{-1, !c.folderTakesNewFiles};
+        if (restrictions.unprivileged && !vxtest::unprivilegedReaches({copy})) {
+            std::printf("note: %s: not run, user nobody cannot reach vxhost or %s\n", c.name, folder.c_str());
+            continue;
+        }
+        if (!c.folderTakesNewFiles)
+            closeToNewFiles(folder);
+        const auto result =
+            vxtest::runVxhost({"paint", copy, "VX-Hatches-SDK3", "--rect", "0,20,0,110", "--png", copy}, restrictions);
+        EXPECT_EQ(namesIn(folder), Lines{"VX-GUI-SDK3.sem"});
+        if (c.folderTakesNewFiles) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            EXPECT_TRUE(isHatchesPng(copy));
+        } else {
+            EXPECT_EQ(result.status, 1) << result.err;
+            EXPECT_NE(result.err.find("it is loaded by vxhost and is not written in place (Permission denied)"),
+                std::string::npos)
+                << result.err;
+            EXPECT_EQ(vxtest::lines(result.err).size(), 1u) << result.err;
+            EXPECT_EQ(contentOf(copy), contentOf(vxtest::modulePath("VX-GUI-SDK3.sem")));
+        }
+    }
+}
+
+// ---- Standard streams and open files, by name
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs a command line in folder: its exit status, -1 when a signal ended it.
+int runShell(const std::string& folder, const std::string& line)
+{
+    const int status = std::system(("cd " + shellQuoted(folder) + " && " + line).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string paintHatchesLine(const std::string& png)
+{
+    return shellQuoted(VXHOST_PATH) + " paint " + shellQuoted(vxtest::modulePath("VX-GUI-SDK3.sem")) +
+           " VX-Hatches-SDK3 --rect 0,20,0,110 --png " + shellQuoted(png);
+}
+
+ino_t inodeOf(const std::string& path)
+{
+    struct stat file{};
+    return ::stat(path.c_str(), &file) == 0 ? file.st_ino : 0;
+}
+
+// Whether text, from its first PNG signature on, is the hatches' picture
+// and nothing more.
+bool endsInHatchesPng(const std::string& text, const std::string& scratchFile)
+{
+    const size_t start = text.find("\x89PNG");
+    if (start == std::string::npos)
+        return false;
+    putFile(scratchFile, text.substr(start), readWrite);
+    const std::string end = "IEND\xae\x42\x60\x82";
+    return isHatchesPng(scratchFile) && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(VxhostPaint, StandardStreamsAreWrittenThroughVxhostsOwnAfterWhatItPrinted)
+{
+    // Each redirected to "log", which already holds a line: the picture
+    // follows the line and what vxhost printed there, in the same file.
+    struct Case {
+        const char* name;
+        const char* png;
+        const char* redirections;
+        bool callLogBefore; // standard output carries the call log
+    };
+    const Case cases[] = {
+        {"standard output", "/dev/stdout", ">> log 2> err", true},
+        {"its descriptor", "/dev/fd/1", ">> log 2> err", true},
+        {"its descriptor in proc", "/proc/self/fd/1", ">> log 2> err", true},
+        {"a link to standard output", "link", ">> log 2> err", true},
+        {"standard error", "/dev/stderr", "> /dev/null 2>> log", false},
+        {"standard error when standard output is a pipe", "/dev/stderr", "2>> log | cat > /dev/null", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Folder scratch;
+        const std::string& folder = scratch.path;
+        putFile(folder + "log", "old\n", readWrite);
+        putFile(folder + "err", "", readWrite);
+        fs::create_symlink("/dev/stdout", folder + "link");
+        const ino_t log = inodeOf(folder + "log");
+        EXPECT_EQ(runShell(folder, paintHatchesLine(c.png) + " " + c.redirections), 0);
+        const std::string text = contentOf(folder + "log");
+        EXPECT_EQ(inodeOf(folder + "log"), log); // the same file, not a new one
+        EXPECT_EQ(text.rfind(c.callLogBefore ? "old\nGdiplusStartup " : "old\n\x89PNG", 0), 0u) << text.substr(0, 40);
+        EXPECT_TRUE(endsInHatchesPng(text, folder + "picture.png"));
+        EXPECT_EQ(contentOf(folder + "err"), "");
+        EXPECT_EQ(namesIn(folder), (Lines{"err", "link", "log", "picture.png"}));
+    }
+}
+
+TEST(VxhostPaint, AnotherOpenFileByItsDescriptorsNameIsWrittenInPlace)
+{
+    for (const char* name : {"/dev/fd/3", "/proc/self/fd/3"}) {
+        SCOPED_TRACE(name);
+        const Folder scratch;
+        const std::string& folder = scratch.path;
+        putFile(folder + "other.png", "old", readWrite);
+        const ino_t other = inodeOf(folder + "other.png");
+        EXPECT_EQ(runShell(folder, paintHatchesLine(name) + " 3>> other.png > /dev/null"), 0);
+        EXPECT_EQ(inodeOf(folder + "other.png"), other);
+        EXPECT_TRUE(isHatchesPng(folder + "other.png"));
+        EXPECT_EQ(namesIn(folder), Lines{"other.png"});
+    }
+}
+
+TEST(VxhostPaint, AWritableFileThatCannotBeReplacedIsWrittenInPlace)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's file and a mount need root to be made";
+    // Another user's 0666 file in a sticky folder: vxhost, as user nobody,
+    // may write it but not rename over it (EPERM).
+    {
+        SCOPED_TRACE("another user's file in a sticky folder");
+        const Folder scratch;
+        const std::string& folder = scratch.path;
+        const auto result = paintCase(scratch, "another user's file in a sticky folder",
+            [](const std::string& f) {
+                putFile(f + "a.png", "old", readWrite);
+                fs::permissions(f, fs::perms::all | fs::perms::sticky_bit);
+            },
+            vxtest::Restrictions{-1, true});
+        if (result) {
+            EXPECT_EQ(result->status, 0) << result->err;
+            EXPECT_EQ(result->err, "");
+            EXPECT_EQ(namesIn(folder), Lines{"a.png"});
+            EXPECT_TRUE(isHatchesPng(folder + "a.png"));
+        }
+    }
+    // A file mounted on its own, as a one-file container volume: renaming
+    // over a mount point is refused (EBUSY).
+    {
+        SCOPED_TRACE("a file mounted on its own");
+        const Folder scratch;
+        const std::string& folder = scratch.path;
+        putFile(folder + "a.png", "old", readWrite);
+        putFile(folder + "volume", "volume", readWrite);
+        if (::mount((folder + "volume").c_str(), (folder + "a.png").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            std::printf("note: a file mounted on its own: not run, no bind mount here (%s)\n", std::strerror(errno));
+            return;
+        }
+        const auto result = paintHatchesTo(folder + "a.png");
+        const bool pictureThere = isHatchesPng(folder + "a.png");
+        ::umount2((folder + "a.png").c_str(), MNT_DETACH);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(pictureThere);
+        EXPECT_TRUE(isHatchesPng(folder + "volume"));
+        EXPECT_EQ(contentOf(folder + "a.png"), "old");
+        EXPECT_EQ(namesIn(folder), (Lines{"a.png", "volume"}));
+    }
+}
+
+TEST(VxhostPaint, AnEndingSignalDuringTheWriteLeavesNoTemporaryFile)
+{
+    // A picture large enough to take a while to write; the signal is sent
+    // once the temporary file is there. A run that has ended before it
+    // arrives is repeated.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const Folder scratch;
+        const std::string& folder = scratch.path;
+        putFile(folder + "a.png", "old", readWrite);
+        bool signalled = false;
+        for (int attempt = 0; attempt < 3 && !signalled; ++attempt) {
+            const std::string png = folder + "a.png";
+            const std::string gui = vxtest::modulePath("VX-GUI-SDK3.sem");
+            std::vector<std::string> args = {VXHOST_PATH, "paint", gui, "VX-Hatches-SDK3", "--rect", "0,16384,0,4096",
+                "--png", png};
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t files;
+            posix_spawn_file_actions_init(&files);
+            posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawnattr_t attributes;
+            posix_spawnattr_init(&attributes);
+            sigset_t none;
+            sigset_t endings;
+            sigemptyset(&none);
+            sigemptyset(&endings);
+            sigaddset(&endings, signal);
+            posix_spawnattr_setsigdefault(&attributes, &endings);
+            posix_spawnattr_setsigmask(&attributes, &none);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+            pid_t pid = 0;
+            ASSERT_EQ(posix_spawn(&pid, VXHOST_PATH, &files, &attributes, argv.data(), environ), 0);
+            posix_spawn_file_actions_destroy(&files);
+            posix_spawnattr_destroy(&attributes);
+
+            // Waits for the temporary file, at most a minute: a bound on a hang only.
+            int status = 0;
+            bool ended = false;
+            for (int poll = 0; poll < 60000 && !ended; ++poll) {
+                const Lines names = namesIn(folder);
+                if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".tmp"); })) {
+                    ::kill(pid, signal);
+                    break;
+                }
+                ended = ::waitpid(pid, &status, WNOHANG) == pid;
+                if (!ended)
+                    ::usleep(1000);
+            }
+            if (!ended) {
+                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            }
+            signalled = WIFSIGNALED(status);
+            if (signalled) {
+                EXPECT_EQ(WTERMSIG(status), signal);
+            } else {
+                EXPECT_EQ(WEXITSTATUS(status), 0); // done before the signal: the picture is there
+            }
+            EXPECT_EQ(namesIn(folder), Lines{"a.png"});
+            // The earlier file, or, when the signal came after it was replaced, the picture.
+            EXPECT_TRUE(contentOf(png) == "old" || contentOf(png).rfind("\x89PNG", 0) == 0);
+        }
+        EXPECT_TRUE(signalled);
+    }
 }
 
 TEST(VxhostPaint, DevicesAndPipesAreWrittenInPlace)

@@ -18,6 +18,17 @@ CommandResult runVxhost(const std::vector<std::string>& args)
     return runVxhost(args, Restrictions{});
 }
 
+namespace {
+
+// In a child about to run vxhost: become user and group nobody (65534), so
+// that file permissions hold for it. False when that cannot be done.
+bool dropToNobody()
+{
+    return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+} // namespace
+
 bool unprivilegedReaches(const std::vector<std::string>& paths)
 {
     if (geteuid() != 0)
@@ -26,7 +37,7 @@ bool unprivilegedReaches(const std::vector<std::string>& paths)
     if (pid < 0)
         return false;
     if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || access(VXHOST_PATH, X_OK) != 0)
+        if (!dropToNobody() || access(VXHOST_PATH, X_OK) != 0)
             _exit(1);
         for (const std::string& path : paths)
             if (access(path.c_str(), R_OK) != 0)
@@ -53,11 +64,10 @@ CommandResult runVxhost(const std::vector<std::string>& args, const Restrictions
         if (restrictions.fileSizeLimit >= 0) {
             const auto bytes = static_cast<rlim_t>(restrictions.fileSizeLimit);
             const rlimit limit{bytes, bytes};
-            if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(127);
         }
-        if (restrictions.unprivileged && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        if (restrictions.unprivileged && geteuid() == 0 && !dropToNobody())
             _exit(127);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);

@@ -84,8 +84,8 @@ CommandResult runVxhost(const std::vector<std::string>& args);
 #ifndef _WIN32
 // What vxhost may not do when run by the runVxhost below.
 struct Restrictions {
-    // Bytes a file may grow to, SIGXFSZ ignored: a longer write fails with
-    // EFBIG ("File too large"). Negative for no limit.
+    // Bytes a file may grow to (RLIMIT_FSIZE, SIGXFSZ as the system leaves
+    // it). Negative for no limit.
     int64_t fileSizeLimit = -1;
     // Run as user and group nobody (65534) when the tests run as root, so
     // that file permissions hold for vxhost.
