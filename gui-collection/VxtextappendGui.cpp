@@ -55,12 +55,10 @@ public:
         try {
             createPartPinsUpTo(pinIndex);
             StringGuiPin& part = *extraPins[static_cast<size_t>(pinIndex - firstPartPinIndex)];
-            // The earlier text is kept whole, so putting it back allocates
-            // nothing and holds even while memory stays exhausted.
-            std::u16string earlier = part.value();
-            const int32_t stored = storeIntoPin(pinIndex, subIndex, byteCount, data);
-            if (stored != gmpi::MP_OK)
-                return stored;
+            // The new text is decoded before it goes in, and the earlier one
+            // comes back whole: putting it back allocates nothing and holds
+            // even while memory stays exhausted.
+            std::u16string earlier = part.exchangeValue(StringGuiPin::decodeValue(byteCount, data));
             try {
                 joinParts();
             } catch (...) {

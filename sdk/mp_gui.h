@@ -271,8 +271,11 @@ public:
     // std::length_error goes to the caller (a notification answers -1).
     void assign(const std::u16string& newValue);
 
-    // Keeps byte count / 2 units; an odd last byte is dropped.
+    // Keeps the text that the value stands for (decodeValue).
     void storeRawValue(int32_t subIndex, int32_t byteCount, const void* data) override;
+    // The text a value from the host stands for: byte count / 2 units; an
+    // odd last byte is dropped.
+    static std::u16string decodeValue(int32_t byteCount, const void* data);
 
     // Keeps the text without sending it and answers the text held before.
     // Takes the text's storage, so nothing is allocated and nothing thrown:
