@@ -69,6 +69,15 @@ void GuiPinRegistry::enterPin(int32_t index, MpGuiPinBase& pin, std::unique_ptr<
     pins.emplace(index, &pin);
 }
 
+void GuiPinRegistry::unregisterPin(int32_t index) noexcept
+{
+    const auto it = pins.find(index);
+    if (it == pins.end())
+        return;
+    it->second->detach();
+    pins.erase(it);
+}
+
 MpGuiPinBase* GuiPinRegistry::pinAt(int32_t index) const
 {
     auto it = pins.find(index);
