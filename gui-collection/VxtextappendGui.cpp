@@ -43,24 +43,24 @@ public:
     // Called by the host to store a pin's value. A store into an index from 2
     // up to the on-demand bound first creates every part pin up to it; a
     // store into a part pin rejoins at once, as part pins have no handler.
-    // A part that cannot be joined (memory runs out, or the joined text
-    // would be too long to send) is put back and answers -1: the part and
-    // the joined text keep their texts, and nothing is sent.
+    // A store that cannot be done (memory runs out, or the joined text would
+    // be too long to send) answers -1 and changes nothing: the part is put
+    // back, the part pins it created are removed again, the joined text
+    // keeps its text and nothing is sent.
     int32_t storePinValue(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data) override
     {
         if (pinIndex > highestPinIndexOnDemand)
             return gmpi::MP_FAIL;
         if (pinIndex < firstPartPinIndex)
             return storeIntoPin(pinIndex, subIndex, byteCount, data);
+        const size_t partsBefore = extraPins.size();
         try {
             createPartPinsUpTo(pinIndex);
             StringGuiPin& part = *extraPins[static_cast<size_t>(pinIndex - firstPartPinIndex)];
-            // The earlier text is kept whole, so putting it back allocates
-            // nothing and holds even while memory stays exhausted.
-            std::u16string earlier = part.value();
-            const int32_t stored = storeIntoPin(pinIndex, subIndex, byteCount, data);
-            if (stored != gmpi::MP_OK)
-                return stored;
+            // The new text is decoded before it goes in, and the earlier one
+            // comes back whole: putting it back allocates nothing and holds
+            // even while memory stays exhausted.
+            std::u16string earlier = part.exchangeValue(StringGuiPin::decodeValue(byteCount, data));
             try {
                 joinParts();
             } catch (...) {
@@ -69,8 +69,10 @@ public:
             }
             return gmpi::MP_OK;
         } catch (const std::bad_alloc&) {
+            removePartPinsFrom(partsBefore);
             return gmpi::MP_FAIL;
         } catch (const std::length_error&) {
+            removePartPinsFrom(partsBefore);
             return gmpi::MP_FAIL;
         }
     }
@@ -124,6 +126,18 @@ private:
             extraPins.push_back(std::move(pin));
             extraPinCount = static_cast<int32_t>(extraPins.size());
         }
+    }
+
+    // Undoes createPartPinsUpTo: the part pins from list position count on
+    // leave the pin map and are destroyed, the last made first. Frees only,
+    // so it holds even while memory stays exhausted.
+    void removePartPinsFrom(size_t count) noexcept
+    {
+        while (extraPins.size() > count) {
+            unregisterPin(static_cast<int32_t>(extraPins.size()) - 1 + firstPartPinIndex);
+            extraPins.pop_back();
+        }
+        extraPinCount = static_cast<int32_t>(extraPins.size());
     }
 
     StringGuiPin firstPartPin;

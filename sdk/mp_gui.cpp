@@ -47,11 +47,16 @@ void StringGuiPin::assign(const std::u16string& newValue)
 
 void StringGuiPin::storeRawValue(int32_t /*subIndex*/, int32_t byteCount, const void* data)
 {
+    current = decodeValue(byteCount, data);
+}
+
+std::u16string StringGuiPin::decodeValue(int32_t byteCount, const void* data)
+{
     const size_t units = (data != nullptr && byteCount > 0) ? static_cast<size_t>(byteCount) / 2 : 0;
     std::u16string text(units, u'\0');
     if (units > 0)
         std::memcpy(text.data(), data, units * sizeof(char16_t));
-    current = std::move(text);
+    return text;
 }
 
 // ---- Pin registry ----------------------------------------------------------
@@ -62,6 +67,15 @@ void GuiPinRegistry::enterPin(int32_t index, MpGuiPinBase& pin, std::unique_ptr<
         throw std::invalid_argument("pin index taken");
     pin.attach(index, this, std::move(binding));
     pins.emplace(index, &pin);
+}
+
+void GuiPinRegistry::unregisterPin(int32_t index) noexcept
+{
+    const auto it = pins.find(index);
+    if (it == pins.end())
+        return;
+    it->second->detach();
+    pins.erase(it);
 }
 
 MpGuiPinBase* GuiPinRegistry::pinAt(int32_t index) const

@@ -129,6 +129,14 @@ public:
         pinIndex = index;
         owner = pinOwner;
     }
+    // Called by the SDK when the pin leaves the pin map: no index, owner or
+    // binding, as before registration. Frees only.
+    void detach() noexcept
+    {
+        binding.reset();
+        pinIndex = -1;
+        owner = nullptr;
+    }
     // Null for a pin registered without a handler.
     IGuiPinCallback* handlerBinding() const { return binding.get(); }
 
@@ -271,8 +279,11 @@ public:
     // std::length_error goes to the caller (a notification answers -1).
     void assign(const std::u16string& newValue);
 
-    // Keeps byte count / 2 units; an odd last byte is dropped.
+    // Keeps the text that the value stands for (decodeValue).
     void storeRawValue(int32_t subIndex, int32_t byteCount, const void* data) override;
+    // The text a value from the host stands for: byte count / 2 units; an
+    // odd last byte is dropped.
+    static std::u16string decodeValue(int32_t byteCount, const void* data);
 
     // Keeps the text without sending it and answers the text held before.
     // Takes the text's storage, so nothing is allocated and nothing thrown:
@@ -330,6 +341,12 @@ public:
     }
     void registerPin(MpGuiPinBase& pin, EmptyHandler) { registerPin(nextPinIndex(), pin, emptyHandler); }
     void registerPin(MpGuiPinBase& pin) { registerPin(nextPinIndex(), pin); }
+
+    // Undoes a registration: the pin under the index leaves the pin map and
+    // is detached, so that the module owning it may destroy it. Frees only,
+    // so it holds even while memory stays exhausted; an index without a pin
+    // is left alone.
+    void unregisterPin(int32_t index) noexcept;
 
     // Highest index at which a module creates a pin on demand when the host
     // stores into an index it lacks; a store beyond it answers -1, so one

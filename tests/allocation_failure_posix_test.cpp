@@ -401,6 +401,13 @@ public:
                                 : face2->storePinValue(pin, 0, size, bytes.data());
     }
     int32_t fire(int32_t pin) { return face1 != nullptr ? face1->firePinHandler(pin, 0) : face2->firePinHandler(pin, 0); }
+    std::vector<int32_t> pinIndexes() const
+    {
+        std::vector<int32_t> indexes;
+        for (const vxhost::PinInfo& pin : vxhost::pinLayout(unknown))
+            indexes.push_back(pin.index);
+        return indexes;
+    }
 
     RecordingGuiHost host;
 
@@ -473,7 +480,10 @@ TEST(AllocationFailure, GuiStoreAnswersMinusOneAndKeepsThePinAsItWas)
 // Text append: a store into a part pin whose join runs out of memory answers
 // -1 and puts the part back, also while every later allocation fails too;
 // nothing is sent, and the next join sends the part's earlier text. The
-// earlier text is longer than a string holds without allocating.
+// earlier text is longer than a string holds without allocating. A refused
+// store into a pin beyond the last leaves none of the pins it made: the pin
+// layout and the join are as before, and the same store once memory is back
+// makes them again.
 TEST(AllocationFailure, TextAppendPartThatCannotBeJoinedIsPutBack)
 {
     const vxhost::ModuleFile& file = guiFile();
@@ -487,39 +497,59 @@ TEST(AllocationFailure, TextAppendPartThatCannotBeJoinedIsPutBack)
         return std::vector<uint8_t>(bytes, bytes + text.size() * sizeof(char16_t));
     };
     const std::vector<uint8_t> part = storedValueFor(gmpi::MP_TEXT);
+    std::u16string partText(part.size() / sizeof(char16_t), u'\0');
+    std::memcpy(partText.data(), part.data(), part.size());
     auto prepare = [&](StartedGuiModule& module) {
         EXPECT_EQ(module.fire(1), gmpi::MP_OK);
         EXPECT_EQ(module.store(2, bytesOf(earlierText)), gmpi::MP_OK);
         module.host.sent.clear();
     };
 
-    int64_t count = 0;
-    {
-        StartedGuiModule module(file, *entry);
-        prepare(module);
-        int32_t result = gmpi::MP_FAIL;
-        count = runArmed(0, [&] { result = module.store(2, part); });
-        ASSERT_EQ(result, gmpi::MP_OK);
-        ASSERT_EQ(module.host.sent.size(), 1u);
-    }
-    for (const bool onward : {false, true}) {
-        int64_t refused = 0;
-        for (int64_t n = 1; n <= count; ++n) {
-            SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << (onward ? " and on" : ""));
+    struct Case {
+        int32_t pin;
+        std::u16string partsAfter; // what follows the first part once the store is done
+    };
+    const Case cases[] = {
+        {2, u" " + partText + u" "},
+        {5, u" " + earlierText + u" " + u"  " + u"  " + u" " + partText + u" "}, // pins 3 and 4 empty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "store into pin " << c.pin);
+        int64_t count = 0;
+        {
             StartedGuiModule module(file, *entry);
             prepare(module);
-            int32_t result = gmpi::MP_OK;
-            runArmed(n, [&] { result = module.store(2, part); }, onward);
-            if (result == gmpi::MP_OK)
-                continue;
-            ++refused;
-            EXPECT_EQ(result, gmpi::MP_FAIL);
-            EXPECT_EQ(module.host.sent, std::vector<Sent>{});
-            EXPECT_EQ(module.store(1, bytesOf(u"first")), gmpi::MP_OK);
-            EXPECT_EQ(module.fire(1), gmpi::MP_OK);
-            EXPECT_EQ(module.host.sent, (std::vector<Sent>{{0, bytesOf(u"first " + earlierText + u" ")}}));
+            int32_t result = gmpi::MP_FAIL;
+            count = runArmed(0, [&] { result = module.store(c.pin, part); });
+            ASSERT_EQ(result, gmpi::MP_OK);
+            ASSERT_EQ(module.host.sent.size(), 1u);
+            EXPECT_EQ(module.pinIndexes(), indexesUpTo(c.pin));
         }
-        EXPECT_EQ(refused, count);
+        for (const bool onward : {false, true}) {
+            int64_t refused = 0;
+            for (int64_t n = 1; n <= count; ++n) {
+                SCOPED_TRACE(testing::Message() << "allocation " << n << " of " << count << (onward ? " and on" : ""));
+                StartedGuiModule module(file, *entry);
+                prepare(module);
+                int32_t result = gmpi::MP_OK;
+                runArmed(n, [&] { result = module.store(c.pin, part); }, onward);
+                if (result == gmpi::MP_OK)
+                    continue;
+                ++refused;
+                EXPECT_EQ(result, gmpi::MP_FAIL);
+                EXPECT_EQ(module.host.sent, std::vector<Sent>{});
+                EXPECT_EQ(module.pinIndexes(), indexesUpTo(2));
+                EXPECT_EQ(module.store(1, bytesOf(u"first")), gmpi::MP_OK);
+                EXPECT_EQ(module.fire(1), gmpi::MP_OK);
+                EXPECT_EQ(module.host.sent, (std::vector<Sent>{{0, bytesOf(u"first " + earlierText + u" ")}}));
+
+                module.host.sent.clear();
+                EXPECT_EQ(module.store(c.pin, part), gmpi::MP_OK);
+                EXPECT_EQ(module.pinIndexes(), indexesUpTo(c.pin));
+                EXPECT_EQ(module.host.sent, (std::vector<Sent>{{0, bytesOf(u"first" + c.partsAfter)}}));
+            }
+            EXPECT_EQ(refused, count);
+        }
     }
 }
 

@@ -442,6 +442,42 @@ TEST(GuiSdkGrowing, PinsMadeOnDemandJoinThePinMapWithoutBinding)
     EXPECT_EQ(host.refCount, 1); // the module let go of the host
 }
 
+// A pin taken out of the pin map is gone for the host and detached: it sends
+// nothing and holds no binding. Its index can be registered again.
+TEST(GuiSdkGrowing, UnregisteredPinLeavesThePinMapDetached)
+{
+    RecordingHost host;
+    auto* module = new GrowingModule();
+    ASSERT_EQ(module->bindHost(&host), gmpi::MP_OK);
+    const uint8_t two = 2;
+    EXPECT_EQ(module->storePinValue(3, 0, 1, &two), gmpi::MP_OK);
+    module->unregisterPin(3);
+    module->unregisterPin(0);
+    module->unregisterPin(7); // no pin there: nothing happens
+    EXPECT_EQ(module->pinCount(), 2);
+    EXPECT_EQ(module->nextPinIndex(), 3);
+    for (int32_t index : {0, 3}) {
+        EXPECT_EQ(module->pinAt(index), nullptr);
+        EXPECT_EQ(module->firePinHandler(index, 0), gmpi::MP_FAIL);
+    }
+    MpGuiPin<bool>& taken = *module->extraPins[2];
+    EXPECT_EQ(taken.index(), -1);
+    EXPECT_EQ(module->first.index(), -1);
+    EXPECT_EQ(module->first.handlerBinding(), nullptr);
+    taken.assign(1);
+    module->first.assign(1);
+    EXPECT_TRUE(host.sent.empty());
+
+    // A store into index 3 makes a new pin there.
+    EXPECT_EQ(module->storePinValue(3, 0, 1, &two), gmpi::MP_OK);
+    ASSERT_EQ(module->extraPins.size(), 4u);
+    EXPECT_EQ(module->pinAt(3), module->extraPins[3].get());
+    module->extraPins[3]->assign(1);
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.sent[0].pin, 3);
+    EXPECT_EQ(module->dropReference(), 0);
+}
+
 TEST(GuiSdkGrowing, HandlerThatThrowsAnswersMinusOne)
 {
     class Throwing : public MpGuiBase {

@@ -85,8 +85,9 @@ public:
 
 // A store into a part whose joined text would be too long to send answers
 // -1: the joined text stays as it was and nothing is sent, and the part
-// keeps its earlier text, as the next join shows. A joined text of exactly
-// the longest length is sent.
+// keeps its earlier text, as the next join shows; a refused store into a pin
+// beyond the last leaves no new pin. A joined text of exactly the longest
+// length is sent.
 TEST(TextAppendJoin, PartThatMakesTheJoinedTextTooLongIsRefusedAndPutBack)
 {
     ShortJoin join(12);
@@ -101,9 +102,14 @@ TEST(TextAppendJoin, PartThatMakesTheJoinedTextTooLongIsRefusedAndPutBack)
     EXPECT_EQ(join.store(2, u"c"), gmpi::MP_OK);
     EXPECT_EQ(join.joinedSent(), std::vector<std::u16string>{u"ab c  efgh "});
 
-    // Pins 4 and 5 are made (and stay), but two more parts make 15 units.
+    // A store into pin 5 makes pins 4 and 5, but two more parts make 15
+    // units: refused, it leaves neither, and a part one unit shorter joins
+    // as it would have before.
     EXPECT_EQ(join.store(5, u""), gmpi::MP_FAIL);
     EXPECT_EQ(join.joinedSent(), std::vector<std::u16string>{});
+    EXPECT_EQ(join.module->pinCount(), 4);
+    EXPECT_EQ(join.store(3, u"efg"), gmpi::MP_OK);
+    EXPECT_EQ(join.joinedSent(), std::vector<std::u16string>{u"ab c  efg "});
 }
 
 } // namespace
