@@ -34,15 +34,19 @@ public:
     // Host store into a pin. An index of 2 or more creates the missing inputs
     // up to it and recomputes after storing; the host's notification that
     // follows finds a pin without handler. 0, or -1 for a negative index or
-    // one above the bound (then nothing is created, stored or recomputed).
+    // one above the bound, or when memory runs out making the inputs (the
+    // ones it made are removed again): then nothing is created, stored or
+    // recomputed.
     int32_t storePinValue(int32_t pinIndex, int32_t subIndex, int32_t byteCount, const void* data) override
     {
         if (pinIndex > highestPinIndexOnDemand)
             return gmpi::MP_FAIL;
         if (pinIndex >= 2) {
+            const size_t inputsBefore = extraPins.size();
             try {
                 createInputPinsUpTo(pinIndex);
             } catch (const std::bad_alloc&) {
+                removeInputPinsFrom(inputsBefore);
                 return gmpi::MP_FAIL;
             }
         }
@@ -76,6 +80,18 @@ private:
             extraPins.push_back(std::move(pin));
             extraPinCount = static_cast<int32_t>(extraPins.size());
         }
+    }
+
+    // Undoes createInputPinsUpTo: the inputs from list position count on
+    // leave the pin map and are destroyed, the last made first. Frees only,
+    // so it holds even while memory stays exhausted.
+    void removeInputPinsFrom(size_t count) noexcept
+    {
+        while (extraPins.size() > count) {
+            unregisterPin(static_cast<int32_t>(extraPins.size()) + 1);
+            extraPins.pop_back();
+        }
+        extraPinCount = static_cast<int32_t>(extraPins.size());
     }
 
     MpGuiPin<bool> outputPin;

@@ -247,10 +247,11 @@ std::vector<int32_t> indexesUpTo(int32_t last)
 
 // Pins 1, 2 and 3 true (the output 1, sent once), then a store of true into
 // index 6 that would create pins 4, 5 and 6. Whichever of its allocations
-// fails, the store answers -1 and sends nothing; the pins made before it and
-// their values stand, any pin it finished stays, no other is in the pin map,
-// and later stores complete the gate.
-TEST(AllocationFailure, GrowingGateStoreAnswersMinusOneAndKeepsWhatItHad)
+// fails, the store answers -1 and changes nothing: it sends nothing, the
+// pins made before it and their values stand, none of the new ones stays,
+// so a recompute gives the output as before, and later stores complete the
+// gate.
+TEST(AllocationFailure, GrowingGateStoreAnswersMinusOneAndChangesNothing)
 {
     const Gate gates[] = {
         {u"VX-LogicGateB-AND-SDK3", true, {1}},
@@ -288,11 +289,10 @@ TEST(AllocationFailure, GrowingGateStoreAnswersMinusOneAndKeepsWhatItHad)
             int32_t result = gmpi::MP_OK;
             runArmed(n, [&] { result = g.store(6, true); });
             EXPECT_EQ(result, gmpi::MP_FAIL);
-            const std::vector<int32_t> indexes = g.pinIndexes();
-            ASSERT_GE(indexes.size(), 4u);
-            ASSERT_LE(indexes.size(), 6u) << "pin 6 exists though its store failed";
-            EXPECT_EQ(indexes, indexesUpTo(static_cast<int32_t>(indexes.size()) - 1));
+            EXPECT_EQ(g.pinIndexes(), indexesUpTo(3));
+            EXPECT_EQ(g.module->firePinHandler(1, 0), gmpi::MP_OK);
             EXPECT_EQ(g.outputSends(), 1);
+            EXPECT_EQ(g.lastOutput(), 1);
 
             // The new inputs, then pin 1 for an OR, at the value that leaves
             // the result to the others: the output is 1 only if pins 2 and 3
