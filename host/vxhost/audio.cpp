@@ -375,7 +375,7 @@ void traceToStandardError(AudioModule& module)
             break;
         case HostRecord::Sleep:
             // After the block it is asked in, which may be shorter than the others.
-            std::fprintf(stderr, "sleep frame=%lld\n", static_cast<long long>(base + module.host().currentFrames));
+            std::fprintf(stderr, "sleep frame=%lld\n", static_cast<long long>(base + r.frame));
             break;
         case HostRecord::Value:
             std::fprintf(stderr, "value pin=%d frame=%lld bytes=%s\n", r.pin, static_cast<long long>(base + r.frame), hexOf(r.bytes).c_str());
