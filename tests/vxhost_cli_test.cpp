@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -397,6 +398,53 @@ bool readOutput(int fd, std::string& got, bool& ended, const std::function<bool(
     return true;
 }
 
+// vxhost started with standard output and error on one pipe, as `2>&1`
+// leaves them, and with the descriptor `kept` (none for -1) open.
+struct Started {
+    pid_t pid;
+    int output; // the pipe's read end
+};
+
+Started startVxhost(const Args& args, int kept = -1)
+{
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    std::vector<std::string> all = {VXHOST_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (kept >= 0)
+            fcntl(kept, F_SETFD, 0);
+        dup2(output[1], 1);
+        dup2(output[1], 2);
+        execv(VXHOST_PATH, argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    return {pid, output[0]};
+}
+
+// Appends the rest of what a started vxhost prints to `got`: its exit
+// status, or -1 when it has not ended within 20 seconds (it is killed).
+int finish(const Started& started, std::string& got)
+{
+    bool ended = false;
+    const bool inTime = readOutput(started.output, got, ended, [] { return false; });
+    if (!inTime)
+        kill(started.pid, SIGKILL);
+    int status = 0;
+    waitpid(started.pid, &status, 0);
+    close(started.output);
+    return inTime && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // An input file that is a pipe whose writer has written "1 2\n" and keeps
 // it open: the rows that need those words come out at once.
 TEST(VxhostCli, AnInputPipeIsReadAsItsWordsArrive)
@@ -416,42 +464,21 @@ TEST(VxhostCli, AnInputPipeIsReadAsItsWordsArrive)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("--frames ") + c.frames);
         int input[2];
-        int output[2];
         ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-        ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
         ASSERT_EQ(write(input[1], "1 2\n", 4), 4);
-        std::vector<std::string> args = {VXHOST_PATH, "audio", dsp, "VX-WaveShaper2SDK3", "--in",
-            "0=@/dev/fd/" + std::to_string(input[0]), "--in", "1=0", "--frames", c.frames, "--block", "2"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            // The child holds the pipe's read end only.
-            fcntl(input[0], F_SETFD, 0);
-            dup2(output[1], 1);
-            dup2(output[1], 2);
-            execv(VXHOST_PATH, argv.data());
-            _exit(127);
-        }
-        close(output[1]);
+        // The child holds the pipe's read end only.
+        const Started started = startVxhost({"audio", dsp, "VX-WaveShaper2SDK3", "--in",
+            "0=@/dev/fd/" + std::to_string(input[0]), "--in", "1=0", "--frames", c.frames, "--block", "2"}, input[0]);
 
         std::string got;
         bool ended = false;
-        EXPECT_TRUE(readOutput(output[0], got, ended, [&] { return !c.endsWhileOpen && got.size() >= c.whileOpen.size(); }));
+        EXPECT_TRUE(readOutput(started.output, got, ended, [&] { return !c.endsWhileOpen && got.size() >= c.whileOpen.size(); }));
         EXPECT_EQ(got, c.whileOpen);
         EXPECT_EQ(ended, c.endsWhileOpen);
 
         close(input[1]);
-        if (!readOutput(output[0], got, ended, [] { return false; }))
-            kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        EXPECT_EQ(finish(started, got), 0);
         close(input[0]);
-        close(output[0]);
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
         EXPECT_EQ(got, c.atEnd);
     }
 }
