@@ -482,6 +482,43 @@ TEST(VxhostCli, AnInputPipeIsReadAsItsWordsArrive)
         EXPECT_EQ(got, c.atEnd);
     }
 }
+
+// Where standard output and error share a pipe, each block's trace lines
+// come after the rows of the blocks before it, as on a terminal.
+TEST(VxhostCli, TraceLinesKeepTheirPlaceAmongTheRows)
+{
+    struct Case {
+        Args args;
+        std::vector<size_t> linesBefore; // of standard output (the header too), for each trace line
+    };
+    const Case cases[] = {
+        // Asleep from the end of the first block.
+        {{"audio", dsp, "VX-Math2SDK3", "--set", "0=1", "--in", "1=0.5", "--frames", "12", "--block", "4"}, {1, 1, 5, 9}},
+        // Woken at frame 10, asleep again at the end of the short last block.
+        {{"audio", dsp, "VX-BoosterSDK3", "--set", "0=1", "--event", "10:0=2", "--frames", "20", "--block", "8"},
+            {1, 1, 9, 17}},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        c.args.push_back("--trace");
+        const auto apart = vxtest::runVxhost(c.args);
+        ASSERT_EQ(apart.status, 0) << apart.err;
+        const std::vector<std::string> rows = vxtest::lines(apart.out);
+        const std::vector<std::string> trace = vxtest::lines(apart.err);
+        ASSERT_EQ(trace.size(), c.linesBefore.size()) << apart.err;
+        std::string expected;
+        size_t row = 0;
+        for (size_t i = 0; i <= trace.size(); ++i) {
+            for (; row < (i < trace.size() ? c.linesBefore[i] : rows.size()); ++row)
+                expected += rows[row] + "\n";
+            if (i < trace.size())
+                expected += trace[i] + "\n";
+        }
+        std::string together;
+        EXPECT_EQ(finish(startVxhost(c.args), together), 0);
+        EXPECT_EQ(together, expected);
+    }
+}
 #endif
 
 // vxhost sends a control pin nothing unless --set or --event names it (a

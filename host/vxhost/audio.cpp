@@ -365,10 +365,20 @@ std::vector<std::pair<int32_t, InputSource>> connectInputs(const AudioModule& mo
     return sources;
 }
 
+// Writes out the rows printed so far before a trace line, so that the two
+// keep their order where standard output and error share a pipe or a file.
+// A failed write shows at the check after the block's rows: this may run
+// within the module's call of the host.
+void flushRowsBeforeTrace()
+{
+    std::fflush(stdout);
+}
+
 void traceToStandardError(AudioModule& module)
 {
     module.host().onRecord = [&module](const HostRecord& r) {
         const int64_t base = r.block * module.blockLength();
+        flushRowsBeforeTrace();
         switch (r.kind) {
         case HostRecord::Streaming:
             std::fprintf(stderr, "streaming pin=%d frame=%lld %s\n", r.pin, static_cast<long long>(base + r.frame), r.streaming ? "on" : "off");
@@ -434,6 +444,7 @@ void runAndPrint(AudioModule& module, const AudioOptions& o, const std::vector<V
             for (int32_t pin : outputs)
                 std::fill(module.buffer(pin).begin(), module.buffer(pin).end(), o.fill);
         } else if (o.trace) {
+            flushRowsBeforeTrace();
             std::fprintf(stderr, "asleep frame=%lld\n", static_cast<long long>(start));
         }
         module.runBlock(count);
