@@ -98,6 +98,7 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"audio", noModules, soft, "--in", "0=abc"}, 2, "--in: \"abc\" is not a number"},
         {{"audio", noModules, soft, "--in", "0=stream:x"}, 2, "--in stream: \"x\" is not a number"},
         {{"audio", noModules, soft, "--in", "0=sine:1e9"}, 2, "--in sine frequency must be from 0 to 768000"},
+        {{"audio", noModules, soft, "--in", "0=@"}, 2, "--in @ needs a file name"},
         {{"audio", noModules, soft, "--event", "x:0=1"}, 2, "event frame: \"x\" is not an integer"},
         {{"audio", noModules, soft, "--event", "1:x=1"}, 2, "pin: \"x\" is not an integer"},
         {{"audio", noModules, soft, "--event", "1=1"}, 2, "malformed --event (FRAME:PIN=VALUE): \"1=1\""},

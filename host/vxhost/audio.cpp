@@ -244,6 +244,8 @@ InputSource parseSource(const std::string& text)
     } else if (text.rfind('@', 0) == 0) {
         source.kind = InputSource::File;
         source.path = text.substr(1);
+        if (source.path.empty())
+            throw UsageError("--in @ needs a file name");
     } else {
         source.value = parseFloatValue(text, "--in");
     }
