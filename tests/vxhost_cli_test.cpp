@@ -20,6 +20,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -109,6 +110,8 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"audio", dsp, soft, "--in", "0=1", "--in", "0=2"}, 2, "--in given twice for pin 0"},
         {{"audio", dsp, soft, "--in", "7=1"}, 2, "the module has no pin 7"},
         {{"audio", dsp, soft, "--in", "2=1"}, 2, "pin 2 is not an audio input"},
+        // Every pin is checked before an input file is opened.
+        {{"audio", dsp, soft, "--in", "0=@" + missing, "--in", "7=1"}, 2, "the module has no pin 7"},
         {{"audio", dsp, soft, "--in", "0=@" + junk}, 2, "word 2 is not a number"},
         {{"audio", dsp, soft, "--in", "0=@" + longWord}, 2, "word 3 is longer than 64 bytes"},
         {{"audio", dsp, soft, "--in", "0=@" + justTooLong}, 2, "word 2 is longer than 64 bytes"},
@@ -519,6 +522,30 @@ TEST(VxhostCli, TraceLinesKeepTheirPlaceAmongTheRows)
         EXPECT_EQ(finish(startVxhost(c.args), together), 0);
         EXPECT_EQ(together, expected);
     }
+}
+
+// A FIFO without a writer would keep vxhost waiting in its opening: every
+// pin is checked before, and a wrong one ends the run at once.
+TEST(VxhostCli, EveryPinIsCheckedBeforeAnInputFileIsOpened)
+{
+    const std::string fifo = testing::TempDir() + "vxhost_cli_fifo";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<Args, std::string> cases[] = {
+        {{"--in", "7=1"}, "the module has no pin 7"},
+        {{"--in", "2=1"}, "pin 2 is not an audio input"},
+        {{"--set", "7=1"}, "the module has no pin 7"},
+        {{"--event", "1:7=1"}, "the module has no pin 7"},
+    };
+    for (const auto& [more, message] : cases) {
+        SCOPED_TRACE(more[0] + " " + more[1]);
+        Args args = {"audio", dsp, "VX-SoftclipSDK3", "--in", "0=@" + fifo};
+        args.insert(args.end(), more.begin(), more.end());
+        std::string got;
+        EXPECT_EQ(finish(startVxhost(args), got), 2);
+        EXPECT_EQ(got, "vxhost: " + message + "\n");
+    }
+    unlink(fifo.c_str());
 }
 #endif
 

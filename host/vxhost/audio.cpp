@@ -345,19 +345,22 @@ std::vector<ValueEvent> typeValueEvents(const AudioModule& module, const AudioOp
     return events;
 }
 
-// A source for every audio input, silence where none was given.
+// A source for every audio input, silence where none was given; the files
+// are opened once every pin given is known to be an audio input.
 std::vector<std::pair<int32_t, InputSource>> connectInputs(const AudioModule& module, AudioOptions& o)
 {
     std::vector<std::pair<int32_t, InputSource>> sources;
     for (const PinInfo& pin : module.pins())
         if (pin.dataType == gmpi::MP_AUDIO && pin.direction == gmpi::MP_IN)
             sources.push_back({pin.index, InputSource{}});
-    for (auto& [pinIndex, given] : o.inputs) {
-        const PinInfo* pin = module.pin(pinIndex);
+    for (const auto& input : o.inputs) {
+        const PinInfo* pin = module.pin(input.first);
         if (pin == nullptr)
-            throw UsageError("the module has no pin " + std::to_string(pinIndex));
+            throw UsageError("the module has no pin " + std::to_string(input.first));
         if (pin->dataType != gmpi::MP_AUDIO || pin->direction != gmpi::MP_IN)
-            throw UsageError("pin " + std::to_string(pinIndex) + " is not an audio input");
+            throw UsageError("pin " + std::to_string(input.first) + " is not an audio input");
+    }
+    for (auto& [pinIndex, given] : o.inputs) {
         if (given.kind == InputSource::File)
             given.file = std::make_unique<SampleFile>(given.path);
         for (auto& [index, source] : sources)
@@ -473,6 +476,8 @@ int runAudio(const std::vector<std::string>& args)
     const std::unique_ptr<ModuleFile> file = openModuleFile(options.file);
     const std::u16string id = requireModule(*file, options.file, options.id, Side::Audio);
     const std::unique_ptr<AudioModule> module = createAudioModule(*file, id, options);
+    // Every pin is checked before an input file is opened: opening may
+    // wait (a FIFO without a writer) or fail.
     const std::vector<ValueEvent> events = typeValueEvents(*module, options);
     std::vector<std::pair<int32_t, InputSource>> sources = connectInputs(*module, options);
     if (options.frames > 0) // a run without frames sends no value at all
