@@ -120,6 +120,13 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
 #endif
         {{"audio", dsp, soft, "--in", "0=@" + directory}, 1, "is a directory"},
         {{"audio", dsp, soft, "--in", "0=@" + missing}, 1, "cannot read input file"},
+        // Then why, from opening or, mid-run, from reading.
+        {{"audio", dsp, soft, "--in", "0=@vxhost_cli_no_such_dir/x"}, 1,
+            "cannot read input file \"vxhost_cli_no_such_dir/x\": No such file or directory"},
+#ifdef __linux__
+        // Reading fails: the address 0 of vxhost's memory is not mapped.
+        {{"audio", dsp, soft, "--in", "0=@/proc/self/mem"}, 1, "cannot read input file \"/proc/self/mem\": Input/output error"},
+#endif
         // Options and arguments.
         {{"audio", dsp, soft, "-x"}, 2, "unknown option \"-x\""},
         {{"audio", dsp, soft, "--bogus"}, 2, "unknown option \"--bogus\""},

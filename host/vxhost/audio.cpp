@@ -1,9 +1,11 @@
 #include "audio_host.h"
 #include "input_file.h"
 #include "module_file.h"
+#include "system_message.h"
 #include "vxhost.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -71,7 +73,7 @@ public:
         if (std::filesystem::is_directory(location, error))
             throw RunError("input file " + quote(path) + " is a directory");
         if (!in.isOpen())
-            throw RunError("cannot read input file " + quote(path));
+            throw RunError("cannot read input file " + quote(path) + ": " + errnoMessage(in.openError()));
     }
 
     // The next number, 0 once the file has ended; throws UsageError for a
@@ -116,8 +118,10 @@ private:
     {
         checkOutput(true);
         const int64_t count = in.readSome(buffer.data() + filled, buffer.size() - filled);
-        if (count < 0)
-            throw RunError("cannot read input file " + quote(path));
+        if (count < 0) {
+            const int error = errno;
+            throw RunError("cannot read input file " + quote(path) + ": " + errnoMessage(error));
+        }
         if (count == 0) {
             ended = true;
             return false;
