@@ -14,12 +14,14 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -355,37 +357,6 @@ TEST(VxhostCli, AnInputFileIsReadAsFarAsTheRunNeeds)
     EXPECT_EQ(beyond.out, "frame,pin2\n0,0.5\n1,0\n2,0\n");
 }
 
-// A UTF-8 byte-order mark is skipped at the start of a file, and only there.
-TEST(VxhostCli, AnInputFileMayBeginWithAByteOrderMark)
-{
-    const std::string mark = "\xef\xbb\xbf";
-    struct Case {
-        const char* name;
-        std::string content;
-        int status;
-        std::string out; // or a fragment of standard error
-    };
-    const Case cases[] = {
-        {"before the first word", mark + "0.5 2", 0, "frame,pin2\n0,0.5\n1,2\n"},
-        {"before white space", mark + "\n0.5\n2\n", 0, "frame,pin2\n0,0.5\n1,2\n"},
-        {"alone", mark, 0, "frame,pin2\n0,0\n1,0\n"},
-        {"twice", mark + mark + "1", 2, "word 1 is not a number"},
-        {"later", "0.5 " + mark + "2", 2, "word 2 is not a number"},
-        {"in part", "\xef\xbb", 2, "word 1 is not a number"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string file = tempFile("marked.txt", c.content);
-        const auto result = vxtest::runVxhost(
-            {"audio", dsp, "VX-WaveShaper2SDK3", "--in", "0=@" + file, "--in", "1=0", "--frames", "2"});
-        EXPECT_EQ(result.status, c.status) << result.err;
-        if (c.status == 0)
-            EXPECT_EQ(result.out, c.out);
-        else
-            EXPECT_NE(result.err.find(c.out), std::string::npos) << result.err;
-    }
-}
-
 #ifndef _WIN32
 // Appends what a child prints on `fd` to `got` until `enough` holds or the
 // output ends (`ended`); false when 20 seconds pass first.
@@ -456,6 +427,101 @@ int finish(const Started& started, std::string& got)
     return inTime && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Waits until what was written to the pipe whose read end is `fd` has all
+// been read; false when 20 seconds pass first.
+bool drained(int fd)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int unread = 0;
+    while (ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// vxhost reading a pipe, named in its arguments by argsFor: the pieces are
+// written one at a time, each once vxhost has read those before, then the
+// pipe ends. The exit status as finish gives it, and what vxhost printed.
+std::pair<int, std::string> runReadingPieces(
+    const std::function<Args(const std::string& path)>& argsFor, const std::vector<std::string>& pieces)
+{
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const Started started = startVxhost(argsFor("/dev/fd/" + std::to_string(input[0])), input[0]);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            EXPECT_TRUE(drained(input[0])) << "piece " << i - 1 << " not read";
+        }
+        EXPECT_EQ(write(input[1], pieces[i].data(), pieces[i].size()), static_cast<ssize_t>(pieces[i].size()));
+    }
+    close(input[1]);
+    std::string got;
+    const int status = finish(started, got);
+    close(input[0]);
+    return {status, got};
+}
+#endif
+
+// A UTF-8 byte-order mark is skipped at the start of a file, and only there,
+// also where it arrives in pieces through a pipe.
+TEST(VxhostCli, AnInputFileMayBeginWithAByteOrderMark)
+{
+    const std::string mark = "\xef\xbb\xbf";
+    struct Case {
+        const char* name;
+        std::string content;
+        int status;
+        std::string out; // or a fragment of standard error
+    };
+    const Case cases[] = {
+        {"before the first word", mark + "0.5 2", 0, "frame,pin2\n0,0.5\n1,2\n"},
+        {"before white space", mark + "\n0.5\n2\n", 0, "frame,pin2\n0,0.5\n1,2\n"},
+        {"alone", mark, 0, "frame,pin2\n0,0\n1,0\n"},
+        {"twice", mark + mark + "1", 2, "word 1 is not a number"},
+        {"later", "0.5 " + mark + "2", 2, "word 2 is not a number"},
+        {"in part", "\xef\xbb", 2, "word 1 is not a number"},
+    };
+    const auto argsFor = [](const std::string& path) {
+        return Args{"audio", dsp, "VX-WaveShaper2SDK3", "--in", "0=@" + path, "--in", "1=0", "--frames", "2"};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = tempFile("marked.txt", c.content);
+        const auto result = vxtest::runVxhost(argsFor(file));
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.status == 0)
+            EXPECT_EQ(result.out, c.out);
+        else
+            EXPECT_NE(result.err.find(c.out), std::string::npos) << result.err;
+#ifndef _WIN32
+        // Each of the first three bytes alone or with its neighbours, every
+        // piece read before the next is written.
+        for (unsigned cuts = 1; cuts < 8; ++cuts) {
+            std::vector<std::string> pieces(1);
+            std::string sizes;
+            for (size_t i = 0; i < c.content.size(); ++i) {
+                if (i > 0 && i < 4 && (cuts & (1u << (i - 1))) != 0) {
+                    sizes += std::to_string(pieces.back().size()) + " ";
+                    pieces.emplace_back();
+                }
+                pieces.back() += c.content[i];
+            }
+            SCOPED_TRACE("pieces of " + sizes + std::to_string(pieces.back().size()) + " bytes");
+            const auto [status, output] = runReadingPieces(argsFor, pieces);
+            EXPECT_EQ(status, c.status) << output;
+            if (c.status == 0)
+                EXPECT_EQ(output, c.out);
+            else
+                EXPECT_NE(output.find(c.out), std::string::npos) << output;
+        }
+#endif
+    }
+}
+
+#ifndef _WIN32
 // An input file that is a pipe whose writer has written "1 2\n" and keeps
 // it open: the rows that need those words come out at once.
 TEST(VxhostCli, AnInputPipeIsReadAsItsWordsArrive)
