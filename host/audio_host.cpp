@@ -42,7 +42,7 @@ int32_t AudioHost::acceptPinStreaming(int32_t pinIndex, int32_t frame, bool isSt
 int32_t AudioHost::putToSleep()
 {
     sleepRequested = true;
-    records.push_back({HostRecord::Sleep, currentBlock, -1, -1, false, {}});
+    records.push_back({HostRecord::Sleep, currentBlock, -1, blockFrames, false, {}});
     if (onRecord)
         onRecord(records.back());
     return gmpi::MP_OK;
@@ -162,7 +162,7 @@ void AudioModule::runBlock(int32_t frames)
         e.next = i + 1 < pending.size() ? &events[i + 1] : nullptr;
     }
     audioHost.sleepRequested = false;
-    audioHost.currentFrames = frames;
+    audioHost.blockFrames = frames;
     face->runBlock(frames, events.empty() ? nullptr : events.data());
     pending.clear();
     sleeping = audioHost.sleepRequested;

@@ -16,14 +16,14 @@ struct HostRecord {
     enum Kind { Streaming, Sleep, Value } kind;
     int64_t block;   // index of the block being run
     int32_t pin;
-    int32_t frame;
+    int32_t frame;   // within the block; a sleep's is the block's end, its frame count
     bool streaming;
     std::vector<uint8_t> bytes;
 };
 
 class AudioHost final : public gmpi::IAudioHost {
 public:
-    AudioHost(float sampleRate, int32_t blockLength) : rate(sampleRate), length(blockLength) {}
+    AudioHost(float sampleRate, int32_t blockLength) : rate(sampleRate), length(blockLength), blockFrames(blockLength) {}
 
     int32_t findInterface(const gmpi::MpGuid& iid, void** returnInterface) override;
     int32_t holdReference() override { return ++refCount; }
@@ -38,12 +38,15 @@ public:
     std::vector<HostRecord> records;
     bool sleepRequested = false;
     int64_t currentBlock = 0;
-    int32_t currentFrames = 0; // of the block being run
     int32_t refCount = 1;
     float rate;
     int32_t length;
     // Called for every record as it arrives (for tracing).
     std::function<void(const HostRecord&)> onRecord;
+
+private:
+    friend class AudioModule;
+    int32_t blockFrames; // of the block being run, set by AudioModule (a whole block for another driver)
 };
 
 class AudioModule {

@@ -7,7 +7,7 @@
 namespace vxhost {
 
 InputFile::InputFile(const std::string& path)
-    : descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    : descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC)), failure(descriptor < 0 ? errno : 0)
 {
 }
 

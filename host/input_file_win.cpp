@@ -2,6 +2,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <io.h>
@@ -10,7 +11,8 @@ namespace vxhost {
 
 // _read in binary mode is ReadFile: on a pipe it returns what has arrived.
 InputFile::InputFile(const std::string& path)
-    : descriptor(_wopen(reinterpret_cast<const wchar_t*>(utf8ToUtf16(path).c_str()), _O_RDONLY | _O_BINARY | _O_NOINHERIT))
+    : descriptor(_wopen(reinterpret_cast<const wchar_t*>(utf8ToUtf16(path).c_str()), _O_RDONLY | _O_BINARY | _O_NOINHERIT)),
+      failure(descriptor < 0 ? errno : 0)
 {
 }
 

@@ -558,6 +558,8 @@ TEST(VxVoltsTodB, SleepCountdownTakesTheHostsCurrentBlockLength)
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_FLOAT_BITS(2.0f, m->buffer(kLevel)[i]) << "frame " << i;
     EXPECT_EQ(sleepBlocks(*m), std::vector<int64_t>{0});
+    EXPECT_EQ(m->host().records.back().kind, HostRecord::Sleep);
+    EXPECT_EQ(m->host().records.back().frame, 4); // the end of the short block
     EXPECT_TRUE(m->asleep());
 }
 

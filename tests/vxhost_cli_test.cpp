@@ -12,13 +12,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -97,6 +101,7 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"audio", noModules, soft, "--in", "0=abc"}, 2, "--in: \"abc\" is not a number"},
         {{"audio", noModules, soft, "--in", "0=stream:x"}, 2, "--in stream: \"x\" is not a number"},
         {{"audio", noModules, soft, "--in", "0=sine:1e9"}, 2, "--in sine frequency must be from 0 to 768000"},
+        {{"audio", noModules, soft, "--in", "0=@"}, 2, "--in @ needs a file name"},
         {{"audio", noModules, soft, "--event", "x:0=1"}, 2, "event frame: \"x\" is not an integer"},
         {{"audio", noModules, soft, "--event", "1:x=1"}, 2, "pin: \"x\" is not an integer"},
         {{"audio", noModules, soft, "--event", "1=1"}, 2, "malformed --event (FRAME:PIN=VALUE): \"1=1\""},
@@ -107,6 +112,8 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"audio", dsp, soft, "--in", "0=1", "--in", "0=2"}, 2, "--in given twice for pin 0"},
         {{"audio", dsp, soft, "--in", "7=1"}, 2, "the module has no pin 7"},
         {{"audio", dsp, soft, "--in", "2=1"}, 2, "pin 2 is not an audio input"},
+        // Every pin is checked before an input file is opened.
+        {{"audio", dsp, soft, "--in", "0=@" + missing, "--in", "7=1"}, 2, "the module has no pin 7"},
         {{"audio", dsp, soft, "--in", "0=@" + junk}, 2, "word 2 is not a number"},
         {{"audio", dsp, soft, "--in", "0=@" + longWord}, 2, "word 3 is longer than 64 bytes"},
         {{"audio", dsp, soft, "--in", "0=@" + justTooLong}, 2, "word 2 is longer than 64 bytes"},
@@ -115,6 +122,13 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
 #endif
         {{"audio", dsp, soft, "--in", "0=@" + directory}, 1, "is a directory"},
         {{"audio", dsp, soft, "--in", "0=@" + missing}, 1, "cannot read input file"},
+        // Then why, from opening or, mid-run, from reading.
+        {{"audio", dsp, soft, "--in", "0=@vxhost_cli_no_such_dir/x"}, 1,
+            "cannot read input file \"vxhost_cli_no_such_dir/x\": No such file or directory"},
+#ifdef __linux__
+        // Reading fails: the address 0 of vxhost's memory is not mapped.
+        {{"audio", dsp, soft, "--in", "0=@/proc/self/mem"}, 1, "cannot read input file \"/proc/self/mem\": Input/output error"},
+#endif
         // Options and arguments.
         {{"audio", dsp, soft, "-x"}, 2, "unknown option \"-x\""},
         {{"audio", dsp, soft, "--bogus"}, 2, "unknown option \"--bogus\""},
@@ -344,37 +358,6 @@ TEST(VxhostCli, AnInputFileIsReadAsFarAsTheRunNeeds)
     EXPECT_EQ(beyond.out, "frame,pin2\n0,0.5\n1,0\n2,0\n");
 }
 
-// A UTF-8 byte-order mark is skipped at the start of a file, and only there.
-TEST(VxhostCli, AnInputFileMayBeginWithAByteOrderMark)
-{
-    const std::string mark = "\xef\xbb\xbf";
-    struct Case {
-        const char* name;
-        std::string content;
-        int status;
-        std::string out; // or a fragment of standard error
-    };
-    const Case cases[] = {
-        {"before the first word", mark + "0.5 2", 0, "frame,pin2\n0,0.5\n1,2\n"},
-        {"before white space", mark + "\n0.5\n2\n", 0, "frame,pin2\n0,0.5\n1,2\n"},
-        {"alone", mark, 0, "frame,pin2\n0,0\n1,0\n"},
-        {"twice", mark + mark + "1", 2, "word 1 is not a number"},
-        {"later", "0.5 " + mark + "2", 2, "word 2 is not a number"},
-        {"in part", "\xef\xbb", 2, "word 1 is not a number"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string file = tempFile("marked.txt", c.content);
-        const auto result = vxtest::runVxhost(
-            {"audio", dsp, "VX-WaveShaper2SDK3", "--in", "0=@" + file, "--in", "1=0", "--frames", "2"});
-        EXPECT_EQ(result.status, c.status) << result.err;
-        if (c.status == 0)
-            EXPECT_EQ(result.out, c.out);
-        else
-            EXPECT_NE(result.err.find(c.out), std::string::npos) << result.err;
-    }
-}
-
 #ifndef _WIN32
 // Appends what a child prints on `fd` to `got` until `enough` holds or the
 // output ends (`ended`); false when 20 seconds pass first.
@@ -398,6 +381,148 @@ bool readOutput(int fd, std::string& got, bool& ended, const std::function<bool(
     return true;
 }
 
+// vxhost started with standard output and error on one pipe, as `2>&1`
+// leaves them, and with the descriptor `kept` (none for -1) open.
+struct Started {
+    pid_t pid;
+    int output; // the pipe's read end
+};
+
+Started startVxhost(const Args& args, int kept = -1)
+{
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    std::vector<std::string> all = {VXHOST_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (kept >= 0)
+            fcntl(kept, F_SETFD, 0);
+        dup2(output[1], 1);
+        dup2(output[1], 2);
+        execv(VXHOST_PATH, argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    return {pid, output[0]};
+}
+
+// Appends the rest of what a started vxhost prints to `got`: its exit
+// status, or -1 when it has not ended within 20 seconds (it is killed).
+int finish(const Started& started, std::string& got)
+{
+    bool ended = false;
+    const bool inTime = readOutput(started.output, got, ended, [] { return false; });
+    if (!inTime)
+        kill(started.pid, SIGKILL);
+    int status = 0;
+    waitpid(started.pid, &status, 0);
+    close(started.output);
+    return inTime && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits until what was written to the pipe whose read end is `fd` has all
+// been read; false when 20 seconds pass first.
+bool drained(int fd)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int unread = 0;
+    while (ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// vxhost reading a pipe, named in its arguments by argsFor: the pieces are
+// written one at a time, each once vxhost has read those before, then the
+// pipe ends. The exit status as finish gives it, and what vxhost printed.
+std::pair<int, std::string> runReadingPieces(
+    const std::function<Args(const std::string& path)>& argsFor, const std::vector<std::string>& pieces)
+{
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const Started started = startVxhost(argsFor("/dev/fd/" + std::to_string(input[0])), input[0]);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            EXPECT_TRUE(drained(input[0])) << "piece " << i - 1 << " not read";
+        }
+        EXPECT_EQ(write(input[1], pieces[i].data(), pieces[i].size()), static_cast<ssize_t>(pieces[i].size()));
+    }
+    close(input[1]);
+    std::string got;
+    const int status = finish(started, got);
+    close(input[0]);
+    return {status, got};
+}
+#endif
+
+// A UTF-8 byte-order mark is skipped at the start of a file, and only there,
+// also where it arrives in pieces through a pipe.
+TEST(VxhostCli, AnInputFileMayBeginWithAByteOrderMark)
+{
+    const std::string mark = "\xef\xbb\xbf";
+    struct Case {
+        const char* name;
+        std::string content;
+        int status;
+        std::string out; // or a fragment of standard error
+    };
+    const Case cases[] = {
+        {"before the first word", mark + "0.5 2", 0, "frame,pin2\n0,0.5\n1,2\n"},
+        {"before white space", mark + "\n0.5\n2\n", 0, "frame,pin2\n0,0.5\n1,2\n"},
+        {"alone", mark, 0, "frame,pin2\n0,0\n1,0\n"},
+        {"twice", mark + mark + "1", 2, "word 1 is not a number"},
+        {"later", "0.5 " + mark + "2", 2, "word 2 is not a number"},
+        {"in part", "\xef\xbb", 2, "word 1 is not a number"},
+    };
+    const auto argsFor = [](const std::string& path) {
+        return Args{"audio", dsp, "VX-WaveShaper2SDK3", "--in", "0=@" + path, "--in", "1=0", "--frames", "2"};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = tempFile("marked.txt", c.content);
+        const auto result = vxtest::runVxhost(argsFor(file));
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.status == 0)
+            EXPECT_EQ(result.out, c.out);
+        else
+            EXPECT_NE(result.err.find(c.out), std::string::npos) << result.err;
+#ifndef _WIN32
+        // Each of the first three bytes alone or with its neighbours, every
+        // piece read before the next is written.
+        for (unsigned cuts = 1; cuts < 8; ++cuts) {
+            std::vector<std::string> pieces(1);
+            std::string sizes;
+            for (size_t i = 0; i < c.content.size(); ++i) {
+                if (i > 0 && i < 4 && (cuts & (1u << (i - 1))) != 0) {
+                    sizes += std::to_string(pieces.back().size()) + " ";
+                    pieces.emplace_back();
+                }
+                pieces.back() += c.content[i];
+            }
+            SCOPED_TRACE("pieces of " + sizes + std::to_string(pieces.back().size()) + " bytes");
+            const auto [status, output] = runReadingPieces(argsFor, pieces);
+            EXPECT_EQ(status, c.status) << output;
+            if (c.status == 0)
+                EXPECT_EQ(output, c.out);
+            else
+                EXPECT_NE(output.find(c.out), std::string::npos) << output;
+        }
+#endif
+    }
+}
+
+#ifndef _WIN32
 // An input file that is a pipe whose writer has written "1 2\n" and keeps
 // it open: the rows that need those words come out at once.
 TEST(VxhostCli, AnInputPipeIsReadAsItsWordsArrive)
@@ -417,44 +542,84 @@ TEST(VxhostCli, AnInputPipeIsReadAsItsWordsArrive)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("--frames ") + c.frames);
         int input[2];
-        int output[2];
         ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-        ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
         ASSERT_EQ(write(input[1], "1 2\n", 4), 4);
-        std::vector<std::string> args = {VXHOST_PATH, "audio", dsp, "VX-WaveShaper2SDK3", "--in",
-            "0=@/dev/fd/" + std::to_string(input[0]), "--in", "1=0", "--frames", c.frames, "--block", "2"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            // The child holds the pipe's read end only.
-            fcntl(input[0], F_SETFD, 0);
-            dup2(output[1], 1);
-            dup2(output[1], 2);
-            execv(VXHOST_PATH, argv.data());
-            _exit(127);
-        }
-        close(output[1]);
+        // The child holds the pipe's read end only.
+        const Started started = startVxhost({"audio", dsp, "VX-WaveShaper2SDK3", "--in",
+            "0=@/dev/fd/" + std::to_string(input[0]), "--in", "1=0", "--frames", c.frames, "--block", "2"}, input[0]);
 
         std::string got;
         bool ended = false;
-        EXPECT_TRUE(readOutput(output[0], got, ended, [&] { return !c.endsWhileOpen && got.size() >= c.whileOpen.size(); }));
+        EXPECT_TRUE(readOutput(started.output, got, ended, [&] { return !c.endsWhileOpen && got.size() >= c.whileOpen.size(); }));
         EXPECT_EQ(got, c.whileOpen);
         EXPECT_EQ(ended, c.endsWhileOpen);
 
         close(input[1]);
-        if (!readOutput(output[0], got, ended, [] { return false; }))
-            kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        EXPECT_EQ(finish(started, got), 0);
         close(input[0]);
-        close(output[0]);
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
         EXPECT_EQ(got, c.atEnd);
     }
+}
+
+// Where standard output and error share a pipe, each block's trace lines
+// come after the rows of the blocks before it, as on a terminal.
+TEST(VxhostCli, TraceLinesKeepTheirPlaceAmongTheRows)
+{
+    struct Case {
+        Args args;
+        std::vector<size_t> linesBefore; // of standard output (the header too), for each trace line
+    };
+    const Case cases[] = {
+        // Asleep from the end of the first block.
+        {{"audio", dsp, "VX-Math2SDK3", "--set", "0=1", "--in", "1=0.5", "--frames", "12", "--block", "4"}, {1, 1, 5, 9}},
+        // Woken at frame 10, asleep again at the end of the short last block.
+        {{"audio", dsp, "VX-BoosterSDK3", "--set", "0=1", "--event", "10:0=2", "--frames", "20", "--block", "8"},
+            {1, 1, 9, 17}},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        c.args.push_back("--trace");
+        const auto apart = vxtest::runVxhost(c.args);
+        ASSERT_EQ(apart.status, 0) << apart.err;
+        const std::vector<std::string> rows = vxtest::lines(apart.out);
+        const std::vector<std::string> trace = vxtest::lines(apart.err);
+        ASSERT_EQ(trace.size(), c.linesBefore.size()) << apart.err;
+        std::string expected;
+        size_t row = 0;
+        for (size_t i = 0; i <= trace.size(); ++i) {
+            for (; row < (i < trace.size() ? c.linesBefore[i] : rows.size()); ++row)
+                expected += rows[row] + "\n";
+            if (i < trace.size())
+                expected += trace[i] + "\n";
+        }
+        std::string together;
+        EXPECT_EQ(finish(startVxhost(c.args), together), 0);
+        EXPECT_EQ(together, expected);
+    }
+}
+
+// A FIFO without a writer would keep vxhost waiting in its opening: every
+// pin is checked before, and a wrong one ends the run at once.
+TEST(VxhostCli, EveryPinIsCheckedBeforeAnInputFileIsOpened)
+{
+    const std::string fifo = testing::TempDir() + "vxhost_cli_fifo";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<Args, std::string> cases[] = {
+        {{"--in", "7=1"}, "the module has no pin 7"},
+        {{"--in", "2=1"}, "pin 2 is not an audio input"},
+        {{"--set", "7=1"}, "the module has no pin 7"},
+        {{"--event", "1:7=1"}, "the module has no pin 7"},
+    };
+    for (const auto& [more, message] : cases) {
+        SCOPED_TRACE(more[0] + " " + more[1]);
+        Args args = {"audio", dsp, "VX-SoftclipSDK3", "--in", "0=@" + fifo};
+        args.insert(args.end(), more.begin(), more.end());
+        std::string got;
+        EXPECT_EQ(finish(startVxhost(args), got), 2);
+        EXPECT_EQ(got, "vxhost: " + message + "\n");
+    }
+    unlink(fifo.c_str());
 }
 #endif
 

@@ -1,9 +1,11 @@
 #include "audio_host.h"
 #include "input_file.h"
 #include "module_file.h"
+#include "system_message.h"
 #include "vxhost.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -71,7 +73,7 @@ public:
         if (std::filesystem::is_directory(location, error))
             throw RunError("input file " + quote(path) + " is a directory");
         if (!in.isOpen())
-            throw RunError("cannot read input file " + quote(path));
+            throw RunError("cannot read input file " + quote(path) + ": " + errnoMessage(in.openError()));
     }
 
     // The next number, 0 once the file has ended; throws UsageError for a
@@ -116,8 +118,10 @@ private:
     {
         checkOutput(true);
         const int64_t count = in.readSome(buffer.data() + filled, buffer.size() - filled);
-        if (count < 0)
-            throw RunError("cannot read input file " + quote(path));
+        if (count < 0) {
+            const int error = errno;
+            throw RunError("cannot read input file " + quote(path) + ": " + errnoMessage(error));
+        }
         if (count == 0) {
             ended = true;
             return false;
@@ -244,6 +248,8 @@ InputSource parseSource(const std::string& text)
     } else if (text.rfind('@', 0) == 0) {
         source.kind = InputSource::File;
         source.path = text.substr(1);
+        if (source.path.empty())
+            throw UsageError("--in @ needs a file name");
     } else {
         source.value = parseFloatValue(text, "--in");
     }
@@ -343,19 +349,22 @@ std::vector<ValueEvent> typeValueEvents(const AudioModule& module, const AudioOp
     return events;
 }
 
-// A source for every audio input, silence where none was given.
+// A source for every audio input, silence where none was given; the files
+// are opened once every pin given is known to be an audio input.
 std::vector<std::pair<int32_t, InputSource>> connectInputs(const AudioModule& module, AudioOptions& o)
 {
     std::vector<std::pair<int32_t, InputSource>> sources;
     for (const PinInfo& pin : module.pins())
         if (pin.dataType == gmpi::MP_AUDIO && pin.direction == gmpi::MP_IN)
             sources.push_back({pin.index, InputSource{}});
-    for (auto& [pinIndex, given] : o.inputs) {
-        const PinInfo* pin = module.pin(pinIndex);
+    for (const auto& input : o.inputs) {
+        const PinInfo* pin = module.pin(input.first);
         if (pin == nullptr)
-            throw UsageError("the module has no pin " + std::to_string(pinIndex));
+            throw UsageError("the module has no pin " + std::to_string(input.first));
         if (pin->dataType != gmpi::MP_AUDIO || pin->direction != gmpi::MP_IN)
-            throw UsageError("pin " + std::to_string(pinIndex) + " is not an audio input");
+            throw UsageError("pin " + std::to_string(input.first) + " is not an audio input");
+    }
+    for (auto& [pinIndex, given] : o.inputs) {
         if (given.kind == InputSource::File)
             given.file = std::make_unique<SampleFile>(given.path);
         for (auto& [index, source] : sources)
@@ -365,17 +374,27 @@ std::vector<std::pair<int32_t, InputSource>> connectInputs(const AudioModule& mo
     return sources;
 }
 
+// Writes out the rows printed so far before a trace line, so that the two
+// keep their order where standard output and error share a pipe or a file.
+// A failed write shows at the check after the block's rows: this may run
+// within the module's call of the host.
+void flushRowsBeforeTrace()
+{
+    std::fflush(stdout);
+}
+
 void traceToStandardError(AudioModule& module)
 {
     module.host().onRecord = [&module](const HostRecord& r) {
         const int64_t base = r.block * module.blockLength();
+        flushRowsBeforeTrace();
         switch (r.kind) {
         case HostRecord::Streaming:
             std::fprintf(stderr, "streaming pin=%d frame=%lld %s\n", r.pin, static_cast<long long>(base + r.frame), r.streaming ? "on" : "off");
             break;
         case HostRecord::Sleep:
             // After the block it is asked in, which may be shorter than the others.
-            std::fprintf(stderr, "sleep frame=%lld\n", static_cast<long long>(base + module.host().currentFrames));
+            std::fprintf(stderr, "sleep frame=%lld\n", static_cast<long long>(base + r.frame));
             break;
         case HostRecord::Value:
             std::fprintf(stderr, "value pin=%d frame=%lld bytes=%s\n", r.pin, static_cast<long long>(base + r.frame), hexOf(r.bytes).c_str());
@@ -434,6 +453,7 @@ void runAndPrint(AudioModule& module, const AudioOptions& o, const std::vector<V
             for (int32_t pin : outputs)
                 std::fill(module.buffer(pin).begin(), module.buffer(pin).end(), o.fill);
         } else if (o.trace) {
+            flushRowsBeforeTrace();
             std::fprintf(stderr, "asleep frame=%lld\n", static_cast<long long>(start));
         }
         module.runBlock(count);
@@ -460,6 +480,8 @@ int runAudio(const std::vector<std::string>& args)
     const std::unique_ptr<ModuleFile> file = openModuleFile(options.file);
     const std::u16string id = requireModule(*file, options.file, options.id, Side::Audio);
     const std::unique_ptr<AudioModule> module = createAudioModule(*file, id, options);
+    // Every pin is checked before an input file is opened: opening may
+    // wait (a FIFO without a writer) or fail.
     const std::vector<ValueEvent> events = typeValueEvents(*module, options);
     std::vector<std::pair<int32_t, InputSource>> sources = connectInputs(*module, options);
     if (options.frames > 0) // a run without frames sends no value at all
