@@ -2,17 +2,11 @@
 // section selected, so the real GDI+ draws into pixels the host can read.
 // GDI+'s own calls cannot be logged here: the log functions report nothing.
 #include "canvas.h"
-#include "system_message.h"
-#include "text.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace vxhost {
 namespace {
@@ -102,38 +96,6 @@ std::vector<uint8_t> encodePng(const uint32_t* argb, int32_t width, int32_t heig
     throw DrawingUnavailable("GDI+ failures cannot be arranged with the system's GDI+");
 }
 
-const wchar_t* wide(const std::u16string& text)
-{
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
-
-// A path's folder with its separator: empty for none, "C:" for a drive's
-// current folder.
-std::u16string folderPrefixOf(const std::u16string& path)
-{
-    const size_t separator = path.find_last_of(u"\\/");
-    if (separator != std::u16string::npos)
-        return path.substr(0, separator + 1);
-    return path.size() >= 2 && path[1] == u':' ? path.substr(0, 2) : std::u16string();
-}
-
-// False, with the error for GetLastError, when not all is written.
-bool writeAll(HANDLE file, const std::vector<uint8_t>& bytes)
-{
-    for (size_t at = 0; at < bytes.size();) {
-        DWORD written = 0;
-        const auto n = static_cast<DWORD>(std::min<size_t>(bytes.size() - at, DWORD{1} << 30));
-        if (!WriteFile(file, bytes.data() + at, n, &written, nullptr))
-            return false;
-        if (written == 0) {
-            SetLastError(ERROR_WRITE_FAULT);
-            return false;
-        }
-        at += written;
-    }
-    return true;
-}
-
 } // namespace
 
 Canvas::Canvas(int32_t width, int32_t height)
@@ -205,69 +167,12 @@ void Canvas::writePng(const std::string& path) const
     const int32_t w = width();
     const int32_t h = height();
     if (w <= 0 || h <= 0)
-        throw PngNotWritten("the canvas is empty");
+        throw FileNotWritten("the canvas is empty");
     const std::vector<uint8_t> png = encodePng(pixels(), w, h);
-    const std::u16string widePath = utf8ToUtf16(path);
-    const auto inPlace = [&] {
-        errno = 0;
-        std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(wide(widePath), L"wb"), &std::fclose);
-        if (!file || std::fwrite(png.data(), 1, png.size(), file.get()) != png.size() || std::fflush(file.get()) != 0)
-            throw PngNotWritten(errnoMessage(errno));
-    };
-
-    // A file on disk is replaced where symbolic links lead; anything else
-    // (a device such as NUL, a pipe, a folder, a read-only file) is opened
-    // in place, which tells whether it can be written.
-    std::u16string name = widePath;
-    bool exists = false;
-    HANDLE existing = CreateFileW(wide(widePath), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (existing == INVALID_HANDLE_VALUE) {
-        if (GetLastError() != ERROR_FILE_NOT_FOUND)
-            return inPlace();
-    } else {
-        BY_HANDLE_FILE_INFORMATION info;
-        const bool plainFile = GetFileType(existing) == FILE_TYPE_DISK && GetFileInformationByHandle(existing, &info) &&
-                               (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
-        std::vector<wchar_t> final(plainFile ? 32768 : 0);
-        const DWORD length = plainFile ? GetFinalPathNameByHandleW(existing, final.data(), static_cast<DWORD>(final.size()),
-                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
-                                       : 0;
-        CloseHandle(existing);
-        if (!plainFile)
-            return inPlace();
-        if (length > 0 && length < final.size())
-            name.assign(reinterpret_cast<const char16_t*>(final.data()), length);
-        exists = true;
-    }
-
-    // A new file beside it, of this process's own.
-    const std::u16string folder = folderPrefixOf(name);
-    std::u16string temporary;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    const uint64_t seed = GetTickCount64();
-    for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = folder + utf8ToUtf16(".vxhost-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                         std::to_string(seed + attempt) + ".tmp");
-        file = CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            break;
-    }
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (exists)
-            return inPlace(); // a folder that takes no new file
-        throw PngNotWritten(windowsErrorMessage(error));
-    }
-    DWORD error = writeAll(file, png) ? ERROR_SUCCESS : GetLastError();
-    if (!CloseHandle(file) && error == ERROR_SUCCESS)
-        error = GetLastError();
-    if (error == ERROR_SUCCESS && !MoveFileExW(wide(temporary), wide(name), MOVEFILE_REPLACE_EXISTING))
-        error = GetLastError();
-    if (error == ERROR_SUCCESS)
-        return;
-    DeleteFileW(wide(temporary));
-    throw PngNotWritten(windowsErrorMessage(error));
+    writeFileWhole(path, [&](ByteSink& sink) {
+        sink.put(png.data(), png.size());
+        return std::string();
+    });
 }
 
 std::vector<std::string> gdiplusCallLog() { return {}; }

@@ -1,8 +1,8 @@
 // Writing a file whole or not at all, one rule on every platform:
 //  - the new content replaces the target whole: it is written into a new
 //    file beside the target (where symbolic links lead), which then takes
-//    the target's place, keeping what the system lets of its owner,
-//    permissions and attributes;
+//    the target's place, keeping its permission bits, and its owner and
+//    group where the system lets (POSIX), or its attributes (Windows);
 //  - only where replacing is impossible and nothing the target holds can be
 //    lost otherwise, it is written in place: a device or pipe, a name that
 //    leads through a process's open-file folder (/dev/fd, /proc/PID/fd) to

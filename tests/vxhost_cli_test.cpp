@@ -18,7 +18,15 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "system_message.h"
+#include "text.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <thread>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -164,12 +172,16 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"paint", dsp, soft, "--rect", "0,1,0,1"}, 2, "is an audio-side module: run it with vxhost audio"},
         {{"paint", gui, "VX-Int-RedirSDK3", "--rect", "0,1,0,1"}, 2, "does not draw: run it with vxhost gui"},
         // Failures while running.
-        {{"audio", testing::TempDir() + "no_such_file.sem", soft}, 1, "no_such_file.sem\": cannot load"},
+        {{"audio", testing::TempDir() + "no_such_file.sem", soft}, 1, ": cannot load"},
         {{"list", testing::TempDir() + "no_such_file.sem"}, 1, "cannot load"},
         {{"gui", junk, "VX-Float-RedirSDK3"}, 1, "cannot load"},
-        // The name is quoted only up to 80 characters: the reason is matched.
+        // The name is quoted only up to 80 characters: what follows it is matched.
         {{"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10", "--png", missing + ".png"}, 1,
+#ifdef _WIN32
+            "vxhost: cannot write \""}, // then the system's words for a missing folder
+#else
             ": No such file or directory"},
+#endif
     };
     for (const Bad& c : cases) {
         const std::string shown = c.args.empty() ? "" : c.args[0] + " ... " + c.args.back().substr(0, 60);
@@ -690,6 +702,255 @@ TEST(VxhostCli, APngTakesAnEarlierFilesPlaceLeavingNothingBeside)
     EXPECT_EQ(names, std::vector<std::string>{"a.png"});
     fs::remove_all(folder);
 }
+
+#ifdef _WIN32
+std::wstring widen(const std::string& utf8)
+{
+    const std::u16string text = vxhost::utf8ToUtf16(utf8);
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+vxtest::CommandResult paintHatchesTo(const std::string& png)
+{
+    return vxtest::runVxhost({"paint", gui, "VX-Hatches-SDK3", "--rect", "0,20,0,110", "--png", png});
+}
+
+// The PNG that vxhost writes for the hatches into a new file.
+std::string hatchesPng()
+{
+    const std::string png = testing::TempDir() + "vxhost_cli_hatches.png";
+    fs::remove(png);
+    const auto result = paintHatchesTo(png);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string bytes = contentOf(png);
+    fs::remove(png);
+    EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(bytes.substr(std::max<size_t>(bytes.size(), 8) - 8), "IEND\xae\x42\x60\x82");
+    return bytes;
+}
+
+// Reads what one client writes into a named pipe, on its own thread. The
+// client must come before `ended` is set; the whole read must end within a
+// minute, or the pipe is disconnected so that a writer stops.
+class PipeReader {
+public:
+    // The pipe waits for its client from here on.
+    explicit PipeReader(HANDLE pipe) : pipe(pipe)
+    {
+        io.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        connecting = !ConnectNamedPipe(pipe, &io) && GetLastError() == ERROR_IO_PENDING;
+        thread = std::thread([this] { run(); });
+    }
+    ~PipeReader()
+    {
+        SetEvent(ended);
+        if (thread.joinable())
+            thread.join();
+        CloseHandle(io.hEvent);
+        CloseHandle(ended);
+    }
+    PipeReader(const PipeReader&) = delete;
+    PipeReader& operator=(const PipeReader&) = delete;
+
+    // What the client wrote until it closed the pipe; false after the minute.
+    bool read(std::string& bytes)
+    {
+        SetEvent(ended);
+        thread.join();
+        bytes = got;
+        return !timedOut;
+    }
+
+private:
+    // Waits for the pending I/O until the deadline or, with `orEnded`, until
+    // `ended` is set; cancels it then. False when it failed.
+    bool finish(DWORD& count, bool orEnded)
+    {
+        const HANDLE events[] = {io.hEvent, ended};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const DWORD waited = WaitForMultipleObjects(orEnded ? 2 : 1, events, FALSE,
+            static_cast<DWORD>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+        if (waited != WAIT_OBJECT_0) {
+            CancelIoEx(pipe, &io);
+            timedOut = waited == WAIT_TIMEOUT;
+        }
+        return GetOverlappedResult(pipe, &io, &count, TRUE) != 0;
+    }
+
+    void run()
+    {
+        DWORD count = 0;
+        bool connected = connecting && finish(count, true);
+        char chunk[4096];
+        while (connected && !timedOut) {
+            if (!ReadFile(pipe, chunk, sizeof chunk, nullptr, &io) && GetLastError() != ERROR_IO_PENDING)
+                break; // the client has closed its end
+            if (!finish(count, false))
+                break;
+            got.append(chunk, count);
+        }
+        if (timedOut)
+            DisconnectNamedPipe(pipe);
+    }
+
+    HANDLE pipe;
+    OVERLAPPED io{};
+    bool connecting = false;
+    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::string got;
+    bool timedOut = false;
+    std::thread thread;
+};
+
+// Looking at a named pipe to choose how to write it must not take its one
+// instance: the picture reaches the pipe's reader whole.
+TEST(VxhostCli, APngReachesANamedPipeWithOneInstanceWhole)
+{
+    const std::string expected = hatchesPng();
+    const std::string name =
+        "\\\\.\\pipe\\vxhost_cli_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount64());
+    const HANDLE pipe = CreateNamedPipeW(widen(name).c_str(),
+        PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+    std::string got;
+    bool inTime = false;
+    vxtest::CommandResult result;
+    {
+        PipeReader reader(pipe);
+        result = paintHatchesTo(name);
+        inTime = reader.read(got);
+    }
+    CloseHandle(pipe);
+    EXPECT_TRUE(inTime);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected); // not printed: a picture's bytes
+
+    // A device is written in place too.
+    const auto device = paintHatchesTo("NUL");
+    EXPECT_EQ(device.status, 0) << device.err;
+    EXPECT_EQ(device.err, "");
+}
+
+// A replacement keeps what the file it replaces is marked as; a read-only
+// file is not written.
+TEST(VxhostCli, APngKeepsTheAttributesOfTheFileItReplaces)
+{
+    struct Case {
+        const char* name;
+        DWORD attributes; // of the earlier a.png, and kept
+        bool written;
+    };
+    // Wine keeps only these two of the attributes a replacement keeps.
+    const Case cases[] = {
+        {"hidden", FILE_ATTRIBUTE_HIDDEN, true},
+        {"system", FILE_ATTRIBUTE_SYSTEM, true},
+        {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
+        {"read-only", FILE_ATTRIBUTE_READONLY, false},
+    };
+    const std::string expected = hatchesPng();
+    const DWORD shown = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = fs::path(testing::TempDir()) / "vxhost_cli_attributes";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string png = (folder / "a.png").string();
+        std::ofstream(png, std::ios::binary) << "old";
+        ASSERT_TRUE(SetFileAttributesW(widen(png).c_str(), c.attributes));
+
+        const auto result = paintHatchesTo(png);
+        if (c.written) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            EXPECT_TRUE(contentOf(png) == expected);
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err.rfind("vxhost: cannot write \"", 0), 0u) << result.err;
+            const std::string why = "\": " + vxhost::windowsErrorMessage(ERROR_ACCESS_DENIED) + "\n";
+            EXPECT_TRUE(result.err.size() > why.size() && result.err.substr(result.err.size() - why.size()) == why)
+                << result.err;
+            EXPECT_TRUE(contentOf(png) == "old");
+        }
+        EXPECT_EQ(GetFileAttributesW(widen(png).c_str()) & shown, c.attributes);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"a.png"});
+        SetFileAttributesW(widen(png).c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(folder);
+    }
+}
+
+bool isLink(const fs::path& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A symbolic link to a file, where the system makes one (false where not).
+bool makeLink(const fs::path& link, const std::wstring& to)
+{
+    return CreateSymbolicLinkW(link.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+           isLink(link);
+}
+
+// The picture replaces or makes the file that symbolic links lead to; the
+// links stay.
+TEST(VxhostCli, APngGoesWhereSymbolicLinksLead)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& folder)> setUp;
+        const char* written; // the target is "a.png"
+    };
+    const Case cases[] = {
+        {"a link to an earlier file",
+            [](const fs::path& f) {
+                std::ofstream(f / "b.png", std::ios::binary) << "old";
+                makeLink(f / "a.png", L"b.png");
+            },
+            "b.png"},
+        {"links to no file yet, one absolute",
+            [](const fs::path& f) {
+                fs::create_directory(f / "sub");
+                makeLink(f / "a.png", (f / "sub" / "c").wstring());
+                makeLink(f / "sub" / "c", L"b.png");
+            },
+            "sub\\b.png"},
+    };
+    const fs::path folder = fs::path(testing::TempDir()) / "vxhost_cli_links";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const bool linksMade = makeLink(folder / "probe", L"nothing");
+    fs::remove_all(folder);
+    if (!linksMade)
+        GTEST_SKIP() << "the system makes no symbolic links here (wine's CreateSymbolicLinkW answers yes and makes none)";
+
+    const std::string expected = hatchesPng();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.setUp(folder);
+        const auto result = paintHatchesTo((folder / "a.png").string());
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(contentOf((folder / c.written).string()) == expected);
+        EXPECT_TRUE(isLink(folder / "a.png"));
+        fs::remove_all(folder);
+    }
+}
+#endif
 
 #ifndef _WIN32
 // Runs vxhost with standard output on /dev/full: (status, standard error).
