@@ -269,7 +269,6 @@ void writeToStream(int stream, const FileContent& content)
 
 void writeInPlace(const std::string& path, const FileContent& content)
 {
-    const FileSizeSignalIgnored limited;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw FileNotWritten(errnoMessage(errno));
