@@ -882,10 +882,9 @@ TEST(VxhostCli, APngKeepsTheAttributesOfTheFileItReplaces)
             EXPECT_TRUE(contentOf(png) == expected);
         } else {
             EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.err.rfind("vxhost: cannot write \"", 0), 0u) << result.err;
-            const std::string why = "\": " + vxhost::windowsErrorMessage(ERROR_ACCESS_DENIED) + "\n";
-            EXPECT_TRUE(result.err.size() > why.size() && result.err.substr(result.err.size() - why.size()) == why)
-                << result.err;
+            // The name as quoted (in part, where long), then the system's words.
+            EXPECT_EQ(result.err, "vxhost: cannot write " + vxhost::quotedUtf8(png, 80) + ": " +
+                                      vxhost::windowsErrorMessage(ERROR_ACCESS_DENIED) + "\n");
             EXPECT_TRUE(contentOf(png) == "old");
         }
         EXPECT_EQ(GetFileAttributesW(widen(png).c_str()) & shown, c.attributes);
