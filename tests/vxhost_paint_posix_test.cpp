@@ -47,8 +47,7 @@ vxtest::CommandResult paint(const std::string& id, const std::vector<std::string
 
 std::string pngPath()
 {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = testing::TempDir() + "vxhost_paint_" + std::to_string(getpid()) + "_" + info->name() + ".png";
+    std::string path = vxtest::uniqueTempPath("vxhost_paint", ".png");
     std::remove(path.c_str());
     return path;
 }
@@ -192,9 +191,7 @@ struct Folder {
 
     Folder()
     {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        const fs::path folder = fs::path(testing::TempDir()) /
-                                ("vxhost_paint_" + std::to_string(getpid()) + "_" + info->name());
+        const fs::path folder = vxtest::uniqueTempPath("vxhost_paint");
         remove(folder);
         fs::create_directories(folder);
         // Open to the user vxhost may run as.
