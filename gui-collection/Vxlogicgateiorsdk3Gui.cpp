@@ -5,9 +5,7 @@
 #include "mp_factory.h"
 #include "mp_gui.h"
 
-#include <memory>
 #include <new>
-#include <vector>
 
 class Vxlogicgateiorsdk3Gui : public MpGuiBase {
 public:
@@ -16,13 +14,7 @@ public:
         registerPin(0, outputPin, emptyHandler);
         registerPin(1, firstInputPin, &Vxlogicgateiorsdk3Gui::recomputeGate);
     }
-    // The created pins go first, in creation order; then the list, the fixed
-    // pins and the base.
-    ~Vxlogicgateiorsdk3Gui() override
-    {
-        for (auto& pin : extraPins)
-            pin.reset();
-    }
+    ~Vxlogicgateiorsdk3Gui() override = default;
 
     // Host start hook: the first result, from whatever the host stored before.
     int32_t startUp() override
@@ -42,11 +34,9 @@ public:
         if (pinIndex > highestPinIndexOnDemand)
             return gmpi::MP_FAIL;
         if (pinIndex >= 2) {
-            const size_t inputsBefore = extraPins.size();
             try {
-                createInputPinsUpTo(pinIndex);
+                inputPins.createUpTo(pinIndex);
             } catch (const std::bad_alloc&) {
-                removeInputPinsFrom(inputsBefore);
                 return gmpi::MP_FAIL;
             }
         }
@@ -63,41 +53,16 @@ public:
     void recomputeGate()
     {
         bool v = firstInputPin.value() > 0;
-        for (int32_t k = 0; k < extraPinCount; ++k)
-            v = v || extraPins[static_cast<size_t>(k)]->value() > 0;
+        for (size_t k = 0; k < inputPins.size(); ++k)
+            v = v || inputPins[k].value() > 0;
         outputPin.assign(v ? 1 : 0);
     }
 
 private:
-    // Creates the missing inputs up to pinIndex in ascending index order,
-    // without handler bindings. A pin is kept only once it is in the pin map.
-    void createInputPinsUpTo(int32_t pinIndex)
-    {
-        extraPins.reserve(static_cast<size_t>(pinIndex - 1)); // the appends below cannot fail
-        while (static_cast<int32_t>(extraPins.size()) < pinIndex - 1) {
-            auto pin = std::make_unique<MpGuiPin<int32_t>>();
-            registerPin(static_cast<int32_t>(extraPins.size()) + 2, *pin);
-            extraPins.push_back(std::move(pin));
-            extraPinCount = static_cast<int32_t>(extraPins.size());
-        }
-    }
-
-    // Undoes createInputPinsUpTo: the inputs from list position count on
-    // leave the pin map and are destroyed, the last made first. Frees only,
-    // so it holds even while memory stays exhausted.
-    void removeInputPinsFrom(size_t count) noexcept
-    {
-        while (extraPins.size() > count) {
-            unregisterPin(static_cast<int32_t>(extraPins.size()) + 1);
-            extraPins.pop_back();
-        }
-        extraPinCount = static_cast<int32_t>(extraPins.size());
-    }
-
     MpGuiPin<int32_t> outputPin;
     MpGuiPin<int32_t> firstInputPin;
-    std::vector<std::unique_ptr<MpGuiPin<int32_t>>> extraPins; // pins 2, 3, ... in creation order
-    int32_t extraPinCount = 0;
+    // Pins 2, 3, ...; destroyed before the fixed pins, in creation order.
+    OnDemandPins<MpGuiPin<int32_t>> inputPins{*this, 2};
 };
 
 namespace {

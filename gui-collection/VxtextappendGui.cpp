@@ -5,11 +5,9 @@
 #include "mp_factory.h"
 #include "mp_gui.h"
 
-#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 class VxtextappendGui : public MpGuiBase {
 public:
@@ -18,12 +16,7 @@ public:
         registerPin(0, joinedTextPin, &VxtextappendGui::splitJoinedText);
         registerPin(1, firstPartPin, &VxtextappendGui::joinParts);
     }
-    ~VxtextappendGui() override
-    {
-        // The part pins go first, in creation order.
-        for (std::unique_ptr<StringGuiPin>& pin : extraPins)
-            pin.reset();
-    }
+    ~VxtextappendGui() override = default;
 
     // Called by the host once at start: joins, then splits, so a first part
     // holding a space is cut at it.
@@ -53,10 +46,9 @@ public:
             return gmpi::MP_FAIL;
         if (pinIndex < firstPartPinIndex)
             return storeIntoPin(pinIndex, subIndex, byteCount, data);
-        const size_t partsBefore = extraPins.size();
+        const size_t partsBefore = partPins.size();
         try {
-            createPartPinsUpTo(pinIndex);
-            StringGuiPin& part = *extraPins[static_cast<size_t>(pinIndex - firstPartPinIndex)];
+            StringGuiPin& part = partPins.createUpTo(pinIndex);
             // The new text is decoded before it goes in, and the earlier one
             // comes back whole: putting it back allocates nothing and holds
             // even while memory stays exhausted.
@@ -69,10 +61,10 @@ public:
             }
             return gmpi::MP_OK;
         } catch (const std::bad_alloc&) {
-            removePartPinsFrom(partsBefore);
+            partPins.removeFrom(partsBefore);
             return gmpi::MP_FAIL;
         } catch (const std::length_error&) {
-            removePartPinsFrom(partsBefore);
+            partPins.removeFrom(partsBefore);
             return gmpi::MP_FAIL;
         }
     }
@@ -84,12 +76,12 @@ public:
     void joinParts()
     {
         size_t units = firstPartPin.value().size();
-        for (int32_t k = 0; k < extraPinCount; ++k)
-            units = joinedLengthWithPart(units, extraPins[static_cast<size_t>(k)]->value().size(), longestJoinedText);
+        for (size_t k = 0; k < partPins.size(); ++k)
+            units = joinedLengthWithPart(units, partPins[k].value().size(), longestJoinedText);
         std::u16string parts;
-        for (int32_t k = 0; k < extraPinCount; ++k) {
+        for (size_t k = 0; k < partPins.size(); ++k) {
             parts += u' ';
-            parts += extraPins[static_cast<size_t>(k)]->value();
+            parts += partPins[k].value();
             parts += u' ';
         }
         joinedTextPin.assign(firstPartPin.value() + parts);
@@ -115,35 +107,10 @@ public:
 private:
     static constexpr int32_t firstPartPinIndex = 2;
 
-    // Creates the missing part pins up to pinIndex, in ascending index order,
-    // without handler bindings.
-    void createPartPinsUpTo(int32_t pinIndex)
-    {
-        while (static_cast<int32_t>(extraPins.size()) < pinIndex - 1) {
-            auto pin = std::make_unique<StringGuiPin>();
-            extraPins.reserve(extraPins.size() + 1); // the append below cannot fail
-            registerPin(static_cast<int32_t>(extraPins.size()) + firstPartPinIndex, *pin);
-            extraPins.push_back(std::move(pin));
-            extraPinCount = static_cast<int32_t>(extraPins.size());
-        }
-    }
-
-    // Undoes createPartPinsUpTo: the part pins from list position count on
-    // leave the pin map and are destroyed, the last made first. Frees only,
-    // so it holds even while memory stays exhausted.
-    void removePartPinsFrom(size_t count) noexcept
-    {
-        while (extraPins.size() > count) {
-            unregisterPin(static_cast<int32_t>(extraPins.size()) - 1 + firstPartPinIndex);
-            extraPins.pop_back();
-        }
-        extraPinCount = static_cast<int32_t>(extraPins.size());
-    }
-
     StringGuiPin firstPartPin;
     StringGuiPin joinedTextPin;
-    std::vector<std::unique_ptr<StringGuiPin>> extraPins; // pins 2, 3, ... in creation order
-    int32_t extraPinCount = 0;
+    // Pins 2, 3, ...; destroyed before the fixed pins, in creation order.
+    OnDemandPins<StringGuiPin> partPins{*this, firstPartPinIndex};
 
 protected:
     // The longest joined text that is built: the longest a text pin can send.

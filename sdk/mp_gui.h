@@ -17,6 +17,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Float comparison of assign(). By default an ordered comparison: a NaN on
 // either side is never equal (so a NaN is sent on every assignment) and
@@ -374,6 +375,66 @@ private:
     void enterPin(int32_t index, MpGuiPinBase& pin, std::unique_ptr<IGuiPinCallback> binding);
 
     std::map<int32_t, MpGuiPinBase*> pins; // refers to pins; modules own them
+};
+
+// Pins a module creates on demand: owned, one per index from a first index
+// on, in creation order, registered without handler bindings. The module
+// checks an index against highestPinIndexOnDemand before creating up to it.
+template <class Pin>
+class OnDemandPins {
+public:
+    OnDemandPins(GuiPinRegistry& pinRegistry, int32_t firstPinIndex) : registry(pinRegistry), first(firstPinIndex) {}
+    // Destroys the pins in creation order.
+    ~OnDemandPins()
+    {
+        for (std::unique_ptr<Pin>& pin : pins)
+            pin.reset();
+    }
+    OnDemandPins(const OnDemandPins&) = delete;
+    OnDemandPins& operator=(const OnDemandPins&) = delete;
+
+    // Creates the missing pins up to index (first index or above), in
+    // ascending index order, and answers the pin under it. All or nothing:
+    // when one cannot be made, the ones made here are removed again and the
+    // exception goes to the caller.
+    Pin& createUpTo(int32_t index)
+    {
+        const size_t wanted = static_cast<size_t>(index - first) + 1;
+        const size_t before = pins.size();
+        try {
+            pins.reserve(wanted); // the appends below cannot fail
+            while (pins.size() < wanted) {
+                auto pin = std::make_unique<Pin>();
+                registry.registerPin(first + static_cast<int32_t>(pins.size()), *pin);
+                pins.push_back(std::move(pin)); // kept only once it is in the pin map
+            }
+        } catch (...) {
+            removeFrom(before);
+            throw;
+        }
+        return *pins[wanted - 1];
+    }
+
+    // The pins from position count on leave the pin map and are destroyed,
+    // the last made first. Frees only, so it holds even while memory stays
+    // exhausted.
+    void removeFrom(size_t count) noexcept
+    {
+        while (pins.size() > count) {
+            registry.unregisterPin(first + static_cast<int32_t>(pins.size()) - 1);
+            pins.pop_back();
+        }
+    }
+
+    // The pin at a position: position 0 is the pin under the first index.
+    Pin& operator[](size_t position) { return *pins[position]; }
+    const Pin& operator[](size_t position) const { return *pins[position]; }
+    size_t size() const { return pins.size(); }
+
+private:
+    GuiPinRegistry& registry;
+    int32_t first;
+    std::vector<std::unique_ptr<Pin>> pins;
 };
 
 // What the two GUI bases share, over the module's main face: the pins with

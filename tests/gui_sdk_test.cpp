@@ -491,6 +491,83 @@ TEST(GuiSdkGrowing, HandlerThatThrowsAnswersMinusOne)
     module->dropReference();
 }
 
+// Pins made on demand from index 2 on, beside pin 0 and, when taken is not
+// 0, a fixed pin under that index.
+class OnDemandModule : public MpGuiBase {
+public:
+    explicit OnDemandModule(int32_t taken)
+    {
+        registerPin(0, first);
+        if (taken != 0)
+            registerPin(taken, fixed);
+    }
+    std::vector<int32_t> pinIndexes()
+    {
+        std::vector<int32_t> indexes(static_cast<size_t>(pinCount()));
+        for (int32_t n = 0; n < pinCount(); ++n)
+            describePin(n, &indexes[static_cast<size_t>(n)], nullptr, nullptr);
+        return indexes;
+    }
+
+    MpGuiPin<int32_t> first;
+    MpGuiPin<int32_t> fixed;
+    OnDemandPins<MpGuiPin<int32_t>> made{*this, 2};
+};
+
+// Creating up to an index makes the missing pins in ascending index order
+// and answers the one under it; creating stops at a taken index and removes
+// what it made; removing from a position takes the later pins out of the
+// pin map, so they can be made again.
+TEST(GuiSdkOnDemandPins, CreateUpToAnIndexAndRemoveFromAPosition)
+{
+    enum Op { Create, CreateThrows, RemoveFrom };
+    struct Step {
+        Op op;
+        int32_t argument; // an index to create up to, or a position
+        std::vector<int32_t> indexesAfter;
+    };
+    struct Case {
+        const char* name;
+        int32_t taken;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"grows", 0,
+            {{Create, 3, {0, 2, 3}}, {Create, 2, {0, 2, 3}}, {Create, 3, {0, 2, 3}}, {Create, 6, {0, 2, 3, 4, 5, 6}}}},
+        {"shrinks and grows again", 0,
+            {{Create, 5, {0, 2, 3, 4, 5}}, {RemoveFrom, 2, {0, 2, 3}}, {RemoveFrom, 4, {0, 2, 3}}, {Create, 4, {0, 2, 3, 4}},
+                {RemoveFrom, 0, {0}}, {Create, 2, {0, 2}}}},
+        {"a taken index", 5,
+            {{Create, 2, {0, 2, 5}}, {CreateThrows, 7, {0, 2, 5}}, {Create, 4, {0, 2, 3, 4, 5}},
+                {CreateThrows, 5, {0, 2, 3, 4, 5}}}},
+    };
+    for (const Case& c : cases) {
+        auto* module = new OnDemandModule(c.taken);
+        for (size_t n = 0; n < c.steps.size(); ++n) {
+            const Step& step = c.steps[n];
+            SCOPED_TRACE(testing::Message() << c.name << ", step " << n);
+            if (step.op == Create) {
+                MpGuiPin<int32_t>& pin = module->made.createUpTo(step.argument);
+                EXPECT_EQ(module->pinAt(step.argument), &pin);
+            } else if (step.op == CreateThrows) {
+                EXPECT_THROW(module->made.createUpTo(step.argument), std::invalid_argument);
+            } else {
+                module->made.removeFrom(static_cast<size_t>(step.argument));
+            }
+            EXPECT_EQ(module->pinIndexes(), step.indexesAfter);
+            const size_t fixedPins = c.taken != 0 ? 2 : 1;
+            ASSERT_EQ(module->made.size(), step.indexesAfter.size() - fixedPins);
+            for (size_t k = 0; k < module->made.size(); ++k) {
+                MpGuiPin<int32_t>& pin = module->made[k];
+                EXPECT_EQ(pin.index(), 2 + static_cast<int32_t>(k));
+                EXPECT_EQ(module->pinAt(pin.index()), &pin);
+                EXPECT_EQ(pin.handlerBinding(), nullptr);
+            }
+        }
+        EXPECT_EQ(module->dropReference(), 0);
+    }
+}
+
 TEST(GuiSdkBinding, NeedsIGuiHost)
 {
     BareHost bare;

@@ -2,9 +2,11 @@
 // arguments, 1 for failures while running) and message, help, warnings, and
 // write errors on standard output.
 #include "test_support.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,13 +22,11 @@
 
 #ifdef _WIN32
 #include "system_message.h"
-#include "text.h"
 
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
 
-#include <algorithm>
 #include <optional>
 #include <thread>
 #else
@@ -46,9 +46,12 @@ using Args = std::vector<std::string>;
 const std::string dsp = vxtest::modulePath("VX-DSP-SDK3.sem");
 const std::string gui = vxtest::modulePath("VX-GUI-SDK3.sem");
 
+// A file of this process and test, e.g. tempFile("junk.txt", ...) under a
+// name made from "vxhost_cli_junk" and ".txt" (see uniqueTempPath).
 std::string tempFile(const std::string& name, const std::string& content)
 {
-    const std::string path = testing::TempDir() + "vxhost_cli_" + name;
+    const size_t dot = std::min(name.rfind('.'), name.size());
+    const std::string path = vxtest::uniqueTempPath("vxhost_cli_" + name.substr(0, dot), name.substr(dot));
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
@@ -68,8 +71,9 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
     const std::string justTooLong = tempFile("65_bytes.txt", "0.5\n" + std::string(64, '0') + "1");
     const std::string tooLarge = tempFile("too_large.txt", "nan 1e39");
     const std::string directory = testing::TempDir();
-    const std::string missing = testing::TempDir() + "vxhost_cli_no_such_dir/x";
-    const std::string noModules = testing::TempDir() + "no_such_file.sem";
+    // Unique names nothing is made at.
+    const std::string missing = vxtest::uniqueTempPath("vxhost_cli_no_such_dir") + "/x";
+    const std::string noModules = vxtest::uniqueTempPath("no_such_file", ".sem");
     const Bad cases[] = {
         // Numbers: whole, finite, in range.
         // Every integer option reads an optional sign and decimal digits.
@@ -175,8 +179,8 @@ TEST(VxhostCli, BadInvocationsExitWithTheirStatusAndSayWhy)
         {{"paint", dsp, soft, "--rect", "0,1,0,1"}, 2, "is an audio-side module: run it with vxhost audio"},
         {{"paint", gui, "VX-Int-RedirSDK3", "--rect", "0,1,0,1"}, 2, "does not draw: run it with vxhost gui"},
         // Failures while running.
-        {{"audio", testing::TempDir() + "no_such_file.sem", soft}, 1, ": cannot load"},
-        {{"list", testing::TempDir() + "no_such_file.sem"}, 1, "cannot load"},
+        {{"audio", noModules, soft}, 1, ": cannot load"},
+        {{"list", noModules}, 1, "cannot load"},
         {{"gui", junk, "VX-Float-RedirSDK3"}, 1, "cannot load"},
         // The name is quoted only up to 80 characters: what follows it is matched.
         {{"paint", gui, "VX-Hatches-SDK3", "--rect", "0,10,0,10", "--png", missing + ".png"}, 1,
@@ -225,11 +229,14 @@ TEST(VxhostCli, ArgumentsAreQuotedShortAndPrintable)
     EXPECT_NE(longNotUtf8.err.find(": \"" + escapes + "\"... is not"), std::string::npos) << longNotUtf8.err;
 #endif
 
-    // A load failure names the file once.
-    const std::string path = testing::TempDir() + "vxhost_cli_absent.sem";
+    // A load failure names the file once: quoted (in part, where long), and
+    // not again in the reason.
+    const std::string path = vxtest::uniqueTempPath("vxhost_cli_absent", ".sem");
     const auto load = vxtest::runVxhost({"list", path});
     EXPECT_EQ(load.status, 1);
-    EXPECT_EQ(load.err.find("vxhost_cli_absent.sem"), load.err.rfind("vxhost_cli_absent.sem")) << load.err;
+    const std::string named = "vxhost: module file " + vxhost::quotedUtf8(path, 80) + ": ";
+    EXPECT_EQ(load.err.rfind(named, 0), 0u) << load.err;
+    EXPECT_EQ(load.err.find("vxhost_cli_absent", std::min(named.size(), load.err.size())), std::string::npos) << load.err;
 }
 
 TEST(VxhostCli, EachCommandHasItsHelp)
@@ -617,7 +624,7 @@ TEST(VxhostCli, TraceLinesKeepTheirPlaceAmongTheRows)
 // pin is checked before, and a wrong one ends the run at once.
 TEST(VxhostCli, EveryPinIsCheckedBeforeAnInputFileIsOpened)
 {
-    const std::string fifo = testing::TempDir() + "vxhost_cli_fifo";
+    const std::string fifo = vxtest::uniqueTempPath("vxhost_cli_fifo");
     unlink(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::pair<Args, std::string> cases[] = {
@@ -686,7 +693,7 @@ TEST(VxhostCli, AnOfferedSizeMayBeZero)
 
 TEST(VxhostCli, APngTakesAnEarlierFilesPlaceLeavingNothingBeside)
 {
-    const fs::path folder = fs::path(testing::TempDir()) / "vxhost_cli_png";
+    const fs::path folder = vxtest::uniqueTempPath("vxhost_cli_png");
     fs::remove_all(folder);
     fs::create_directories(folder);
     const std::string png = (folder / "a.png").string();
@@ -727,7 +734,7 @@ vxtest::CommandResult paintHatchesTo(const std::string& png)
 // The PNG that vxhost writes for the hatches into a new file.
 std::string hatchesPng()
 {
-    const std::string png = testing::TempDir() + "vxhost_cli_hatches.png";
+    const std::string png = vxtest::uniqueTempPath("vxhost_cli_hatches", ".png");
     fs::remove(png);
     const auto result = paintHatchesTo(png);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -864,7 +871,7 @@ TEST(VxhostCli, APngKeepsTheAttributesOfTheFileItReplaces)
     const DWORD shown = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path folder = fs::path(testing::TempDir()) / "vxhost_cli_attributes";
+        const fs::path folder = vxtest::uniqueTempPath("vxhost_cli_attributes");
         fs::remove_all(folder);
         fs::create_directories(folder);
         const std::string png = (folder / "a.png").string();
@@ -878,10 +885,9 @@ TEST(VxhostCli, APngKeepsTheAttributesOfTheFileItReplaces)
             EXPECT_TRUE(contentOf(png) == expected);
         } else {
             EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.err.rfind("vxhost: cannot write \"", 0), 0u) << result.err;
-            const std::string why = "\": " + vxhost::windowsErrorMessage(ERROR_ACCESS_DENIED) + "\n";
-            EXPECT_TRUE(result.err.size() > why.size() && result.err.substr(result.err.size() - why.size()) == why)
-                << result.err;
+            // The name as quoted (in part, where long), then the system's words.
+            EXPECT_EQ(result.err, "vxhost: cannot write " + vxhost::quotedUtf8(png, 80) + ": " +
+                                      vxhost::windowsErrorMessage(ERROR_ACCESS_DENIED) + "\n");
             EXPECT_TRUE(contentOf(png) == "old");
         }
         EXPECT_EQ(GetFileAttributesW(widen(png).c_str()) & shown, c.attributes);
@@ -931,7 +937,7 @@ TEST(VxhostCli, APngGoesWhereSymbolicLinksLead)
             },
             "sub\\b.png"},
     };
-    const fs::path folder = fs::path(testing::TempDir()) / "vxhost_cli_links";
+    const fs::path folder = vxtest::uniqueTempPath("vxhost_cli_links");
     fs::remove_all(folder);
     fs::create_directories(folder);
     const bool linksMade = makeLink(folder / "probe", L"nothing");
@@ -1140,7 +1146,7 @@ TEST(VxhostCli, APngKeepsTheDaclOfTheFileItReplaces)
 // Runs vxhost with standard output on /dev/full: (status, standard error).
 std::pair<int, std::string> runIntoFullDevice(const Args& args)
 {
-    const std::string errPath = testing::TempDir() + "vxhost_cli_full_err.txt";
+    const std::string errPath = vxtest::uniqueTempPath("vxhost_cli_full_err", ".txt");
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open("/dev/full", O_WRONLY);

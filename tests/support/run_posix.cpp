@@ -13,6 +13,11 @@
 
 namespace vxtest {
 
+unsigned long processId()
+{
+    return static_cast<unsigned long>(getpid());
+}
+
 CommandResult runVxhost(const std::vector<std::string>& args)
 {
     return runVxhost(args, Restrictions{});

@@ -76,6 +76,11 @@ std::string readBack(HANDLE file)
 
 } // namespace
 
+unsigned long processId()
+{
+    return GetCurrentProcessId();
+}
+
 CommandResult runVxhost(const std::vector<std::string>& args)
 {
     const std::wstring program = widen(VXHOST_PATH);

@@ -97,6 +97,18 @@ CommandResult runVxhost(const std::vector<std::string>& args, const Restrictions
 bool unprivilegedReaches(const std::vector<std::string>& paths);
 #endif
 
+// This process's ID.
+unsigned long processId();
+
+// A path under testing::TempDir() that no other process and no other test
+// uses: TempDir() + prefix + "_" + process ID + "_" + a random tag chosen
+// once per process + "_" + the running test's suite and name + suffix, e.g.
+// uniqueTempPath("vxhost_cli_png", ".png"). The same arguments give the same
+// path within a test. Nothing is created; whatever is at the path when the
+// test ends (or, for a path asked for outside any test, when the program
+// ends) is removed, with all it holds.
+std::string uniqueTempPath(const std::string& prefix, const std::string& suffix = "");
+
 // Splits text into lines (without the line ends).
 std::vector<std::string> lines(const std::string& text);
 
