@@ -960,24 +960,13 @@ TEST(VxhostCli, APngGoesWhereSymbolicLinksLead)
     }
 }
 
-// A folder of one test's own in this process, empty, removed again.
-struct Scratch {
-    explicit Scratch(const std::string& test)
-        : path(fs::absolute(fs::path(testing::TempDir()) /
-                            ("vxhost_cli_" + std::to_string(GetCurrentProcessId()) + "_" + test)))
-    {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    fs::path path;
-};
+// An empty folder of this process's and test's own (see uniqueTempPath).
+fs::path scratchFolder(const std::string& prefix)
+{
+    const fs::path folder = fs::absolute(vxtest::uniqueTempPath(prefix));
+    fs::create_directories(folder);
+    return folder;
+}
 
 std::vector<std::string> namesIn(const fs::path& folder)
 {
@@ -1018,15 +1007,15 @@ struct HeldOpen {
 // A \\?\ name reaches the system as it is: "keep.png." is not keep.png.
 TEST(VxhostCli, APngToAVerbatimNameGoesToThatNameAsItIs)
 {
-    const Scratch scratch("verbatim");
-    std::ofstream(scratch.path / "keep.png", std::ios::binary) << "keep";
-    const std::string dotted = "\\\\?\\" + (scratch.path / "keep.png").string() + ".";
+    const fs::path folder = scratchFolder("vxhost_cli_verbatim");
+    std::ofstream(folder / "keep.png", std::ios::binary) << "keep";
+    const std::string dotted = "\\\\?\\" + (folder / "keep.png").string() + ".";
     const auto result = paintHatchesTo(dotted);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(contentOf((scratch.path / "keep.png").string()) == "keep"); // not printed: maybe a picture
+    EXPECT_TRUE(contentOf((folder / "keep.png").string()) == "keep"); // not printed: maybe a picture
     EXPECT_TRUE(isPng(contentOf(dotted)));
-    EXPECT_EQ(namesIn(scratch.path), (std::vector<std::string>{"keep.png", "keep.png."}));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"keep.png", "keep.png."}));
     DeleteFileW(widen(dotted).c_str());
 }
 
@@ -1034,8 +1023,8 @@ TEST(VxhostCli, APngToAVerbatimNameGoesToThatNameAsItIs)
 // replace it: the picture is written into that file.
 TEST(VxhostCli, APngToAFileAnotherProgramHoldsOpenIsWrittenInPlace)
 {
-    const Scratch scratch("held_open");
-    const fs::path png = scratch.path / "a.png";
+    const fs::path folder = scratchFolder("vxhost_cli_held_open");
+    const fs::path png = folder / "a.png";
     std::ofstream(png, std::ios::binary) << "old";
     const HeldOpen held(png, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_NE(held.handle, INVALID_HANDLE_VALUE) << GetLastError();
@@ -1047,19 +1036,19 @@ TEST(VxhostCli, APngToAFileAnotherProgramHoldsOpenIsWrittenInPlace)
     EXPECT_TRUE(ReadFile(held.handle, start, sizeof start, &read, nullptr));
     EXPECT_EQ(std::string(start, read), "\x89PNG\r\n\x1a\n"); // in the file the program has open
     EXPECT_TRUE(isPng(contentOf(png.string())));
-    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"a.png"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"a.png"});
 }
 
 TEST(VxhostCli, APngToAFolderIsRefused)
 {
-    const Scratch scratch("folder");
-    for (const std::string& name : {scratch.path.string(), scratch.path.string() + "\\"}) {
+    const fs::path folder = scratchFolder("vxhost_cli_folder");
+    for (const std::string& name : {folder.string(), folder.string() + "\\"}) {
         SCOPED_TRACE(name);
         const auto result = paintHatchesTo(name);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err.rfind("vxhost: cannot write \"", 0), 0u) << result.err;
-        EXPECT_TRUE(endsWith(result.err, "\": it is a folder\n")) << result.err;
-        EXPECT_TRUE(namesIn(scratch.path).empty());
+        EXPECT_TRUE(endsWith(result.err, ": it is a folder\n")) << result.err;
+        EXPECT_TRUE(namesIn(folder).empty());
     }
 }
 
@@ -1070,8 +1059,8 @@ TEST(VxhostCli, APngOverTheLoadedModuleFileIsRefused)
     const std::string original = contentOf(gui);
     for (const bool heldOpen : {false, true}) {
         SCOPED_TRACE(heldOpen ? "held open by another program that lets others write it" : "loaded only");
-        const Scratch scratch("loaded_module");
-        const fs::path module = scratch.path / "VX-GUI-SDK3.sem";
+        const fs::path folder = scratchFolder(heldOpen ? "vxhost_cli_loaded_held" : "vxhost_cli_loaded");
+        const fs::path module = folder / "VX-GUI-SDK3.sem";
         fs::copy_file(gui, module);
         std::optional<HeldOpen> held;
         if (heldOpen) {
@@ -1082,11 +1071,11 @@ TEST(VxhostCli, APngOverTheLoadedModuleFileIsRefused)
             {"paint", module.string(), "VX-Hatches-SDK3", "--rect", "0,20,0,110", "--png", module.string()});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err.rfind("vxhost: cannot write \"", 0), 0u) << result.err;
-        EXPECT_NE(result.err.find("\": it is loaded by vxhost and is not written in place ("), std::string::npos)
+        EXPECT_NE(result.err.find(": it is loaded by vxhost and is not written in place ("), std::string::npos)
             << result.err;
         EXPECT_TRUE(endsWith(result.err, ")\n")) << result.err;
         EXPECT_TRUE(contentOf(module.string()) == original);
-        EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"VX-GUI-SDK3.sem"});
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"VX-GUI-SDK3.sem"});
     }
 }
 
@@ -1111,10 +1100,10 @@ std::string daclOf(const fs::path& file)
 
 TEST(VxhostCli, APngKeepsTheDaclOfTheFileItReplaces)
 {
-    const Scratch scratch("dacl");
-    const fs::path png = scratch.path / "a.png";
+    const fs::path folder = scratchFolder("vxhost_cli_dacl");
+    const fs::path png = folder / "a.png";
     std::ofstream(png, std::ios::binary) << "old";
-    std::ofstream(scratch.path / "b.png", std::ios::binary) << "new";
+    std::ofstream(folder / "b.png", std::ios::binary) << "new";
     // All access for everyone, nothing inherited: not what a new file gets.
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &descriptor,
@@ -1130,15 +1119,15 @@ TEST(VxhostCli, APngKeepsTheDaclOfTheFileItReplaces)
     ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
     const std::string kept = daclOf(png);
     ASSERT_NE(kept, "");
-    ASSERT_NE(kept, daclOf(scratch.path / "b.png"));
-    fs::remove(scratch.path / "b.png");
+    ASSERT_NE(kept, daclOf(folder / "b.png"));
+    fs::remove(folder / "b.png");
 
     const auto result = paintHatchesTo(png.string());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(isPng(contentOf(png.string())));
     EXPECT_EQ(daclOf(png), kept);
-    EXPECT_EQ(namesIn(scratch.path), std::vector<std::string>{"a.png"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"a.png"});
 }
 #endif
 
