@@ -359,8 +359,6 @@ struct Target::State {
     bool made = false;
     std::string notWritable;
     PSECURITY_DESCRIPTOR security = nullptr; // with its DACL, where the system lets read it
-    PACL dacl = nullptr;                     // null for a null DACL
-    bool daclProtected = false;
 
     ~State()
     {
@@ -448,16 +446,9 @@ Target::Target(const std::string& path) : state(new State)
     s.kind = File;
     s.attributes = info.dwFileAttributes;
     s.name = finalNameOf(s.file.handle, s.id).value_or(verbatimOf(full));
-    if ((s.access & READ_CONTROL) != 0 &&
-        GetSecurityInfo(s.file.handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &s.dacl, nullptr,
-            &s.security) == ERROR_SUCCESS) {
-        SECURITY_DESCRIPTOR_CONTROL control = 0;
-        DWORD revision = 0;
-        s.daclProtected = GetSecurityDescriptorControl(s.security, &control, &revision) &&
-                          (control & SE_DACL_PROTECTED) != 0;
-    } else {
+    if ((s.access & READ_CONTROL) == 0 || GetSecurityInfo(s.file.handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                              nullptr, nullptr, nullptr, nullptr, &s.security) != ERROR_SUCCESS)
         s.security = nullptr;
-    }
     if (s.made)
         return;
     // The attribute first: a process that may write anything (root under
@@ -553,7 +544,7 @@ Attempt TemporaryFile::create(const std::string& name)
         return {Attempt::Failed, windowsErrorMessage(security.error)};
     // Open for deleting and renaming from the start: the DACL it gets may
     // not allow that later.
-    state->file.reset(CreateFileW(wide(path), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
+    state->file.reset(CreateFileW(wide(path), GENERIC_WRITE | DELETE | WRITE_DAC, 0,
         security.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!state->file.valid()) {
         const DWORD error = GetLastError();
@@ -563,17 +554,15 @@ Attempt TemporaryFile::create(const std::string& name)
     }
     state->name = path;
     // What a replacement keeps, where the system lets: the attributes, and
-    // the DACL (else it stays its owner's alone).
+    // the DACL as it is, inherited entries and protection included (else it
+    // stays its owner's alone).
     if ((target.attributes & keptAttributes) != 0) {
         FILE_BASIC_INFO basic{}; // times of 0 stay as they are
         basic.FileAttributes = target.attributes & keptAttributes;
         SetFileInformationByHandle(state->file.handle, FileBasicInfo, &basic, sizeof basic);
     }
     if (target.security != nullptr)
-        SetSecurityInfo(state->file.handle, SE_FILE_OBJECT,
-            DACL_SECURITY_INFORMATION |
-                (target.daclProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION),
-            nullptr, nullptr, target.dacl, nullptr);
+        SetKernelObjectSecurity(state->file.handle, DACL_SECURITY_INFORMATION, target.security);
     return {};
 }
 
