@@ -1,19 +1,24 @@
-// Writing a file whole or not at all, one rule on every platform:
-//  - the new content replaces the target whole: it is written into a new
-//    file beside the target (where symbolic links lead), which then takes
-//    the target's place, keeping its permission bits, and its owner and
-//    group where the system lets (POSIX), or its attributes (Windows);
-//  - only where replacing is impossible and nothing the target holds can be
-//    lost otherwise, it is written in place: a device or pipe, a name that
-//    leads through a process's open-file folder (/dev/fd, /proc/PID/fd) to
-//    an open file, and a writable file that its folder or its mount keeps
-//    from being replaced (a folder that takes no new file, a sticky folder,
-//    a file mounted on its own); standard output and error, by any such
-//    name, are written through the process's own stream, after what it has
-//    printed there;
+// Writing a file whole or not at all, one rule on every platform. The name
+// is looked up once, by the system, following links as it does and with
+// every protection it applies; what it refuses is refused. Every later step
+// acts on what that lookup found:
+//  - one of this process's open descriptors, by a name of it (/dev/stdout,
+//    /dev/fd/N, /proc/self/fd/N, ...): written through that descriptor as
+//    it is open, after what the process has printed to it;
+//  - a regular file, or a new one where there was none: the content is
+//    written into a new file in the folder that holds it, which gets the
+//    file's owner, group, permission bits and extended attributes where the
+//    system lets (POSIX), or its attributes (Windows), and then takes its
+//    place;
+//  - only where replacing is impossible and nothing the file holds can be
+//    lost otherwise, it is written in place: a device, a pipe, another
+//    process's open file, and a writable file that its folder or its mount
+//    keeps from being replaced (a folder that takes no new file, a sticky
+//    folder, a file mounted on its own, a file another program holds open);
 //  - or it fails with the reason, and the target stays as it was: no
 //    temporary file is left, whatever the failure, and on Linux also when
-//    SIGINT, SIGTERM or SIGHUP ends the process during the write.
+//    SIGINT, SIGTERM or SIGHUP ends the process during the write; a
+//    temporary file that cannot be removed is named in the reason.
 // A file mapped into this process (a loaded module file) is never written
 // in place: where it cannot be replaced, the write fails.
 #pragma once

@@ -1,77 +1,94 @@
 // The file system steps that writeFileWhole's rule is made of, one
-// implementation per platform (whole_file_posix.cpp, whole_file_win.cpp).
+// implementation per platform (whole_file_linux.cpp, whole_file_win.cpp).
 #pragma once
 
 #include "whole_file.h"
 
-#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vxhost::whole_file {
-
-// What a name leads to, found without opening it.
-struct Target {
-    enum Kind {
-        Missing,        // no file yet: a new one is made
-        RegularFile,    // a file on disk: replaced
-        InPlace,        // a device, a pipe, another open file: written in place
-        StandardStream, // this process's standard output or error
-    } kind = Missing;
-    // Missing and RegularFile: where links lead, the name replaced.
-    std::string name;
-    // StandardStream: 1 for output, 2 for error.
-    int stream = 0;
-    // RegularFile: why it may not be written, or nothing.
-    std::string notWritable;
-    // A regular file mapped into this process.
-    bool mapped = false;
-    // RegularFile: what a replacement keeps (POSIX mode, owner and group;
-    // Windows attributes).
-    uint32_t mode = 0;
-    uint32_t owner = 0;
-    uint32_t group = 0;
-};
-
-// Throws FileNotWritten when the name cannot be looked at.
-Target inspect(const std::string& path);
-
-// Through the process's own stream 1 or 2; throws FileNotWritten.
-void writeToStream(int stream, const FileContent& content);
-
-// Opens the name for writing, emptying a file, and writes the content;
-// throws FileNotWritten.
-void writeInPlace(const std::string& path, const FileContent& content);
 
 // How a step that may be refused went.
 struct Attempt {
     enum Outcome {
         Done,
+        Exists,  // a file of that name is there already
         Refused, // for want of permission, or a place that cannot be replaced
         Failed,  // for any other reason: nothing is written in place
     } outcome = Done;
     std::string reason;
 };
 
-// A new file of this process's own beside a target, removed again unless it
-// has taken the target's place.
+// What a name leads to, looked up once by the system and held open: every
+// later step acts on the file found, never on a name looked up again.
+class Target {
+public:
+    enum Kind {
+        Descriptor, // one of this process's open descriptors, by a name of it
+        Other,      // a device, a pipe, another process's open file
+        File,       // a regular file
+    };
+
+    // Looks the name up as the system does, links and its protections
+    // included. Where no file is there, the system makes an empty one,
+    // which is removed again unless kept. Throws FileNotWritten with the
+    // system's reason where it refuses the name, and for a folder.
+    explicit Target(const std::string& path);
+    ~Target();
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    Kind kind() const;
+    // File: made by the lookup, no file was there.
+    bool made() const;
+    // A regular file mapped into this process (a loaded module file).
+    bool mapped() const;
+    // File: why this process may not write it, or nothing.
+    const std::string& notWritable() const;
+    // A made file stays: the write is done.
+    void keep();
+
+    // Descriptor: through the descriptor as it is open (its offset, its
+    // append flag), after what this process has printed; throws
+    // FileNotWritten.
+    void writeThrough(const FileContent& content);
+    // Opens the file found for writing, emptying a regular file, never
+    // creating one, and writes the content; throws FileNotWritten.
+    void writeInPlace(const FileContent& content);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state;
+    friend class TemporaryFile;
+};
+
+// A new file of this process's own in a File target's folder, removed again
+// unless it has taken the target's place.
 class TemporaryFile {
 public:
-    TemporaryFile();
+    explicit TemporaryFile(Target& target);
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    // In the target's folder, under a name no file has; with a regular
-    // target's owner, permissions and attributes where the system lets.
-    Attempt create(const Target& target);
+    // Makes the file under the name, Exists where one is there. It starts
+    // readable and writable by its owner only, then gets what a replacement
+    // keeps of the target, before any content.
+    Attempt create(const std::string& name);
     // Throws FileNotWritten.
     void write(const FileContent& content);
     // Takes the target's place.
-    Attempt replace(const Target& target);
+    Attempt replace();
+    // Removes the file: nothing, or the words that name the file left
+    // behind and why.
+    std::string remove();
+
+    struct State;
 
 private:
-    struct State;
-    State* state;
+    std::unique_ptr<State> state;
 };
 
 } // namespace vxhost::whole_file

@@ -24,7 +24,10 @@
 #include "system_message.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
+#include <optional>
 #include <thread>
 #else
 #include <fcntl.h>
@@ -955,6 +958,176 @@ TEST(VxhostCli, APngGoesWhereSymbolicLinksLead)
         EXPECT_TRUE(isLink(folder / "a.png"));
         fs::remove_all(folder);
     }
+}
+
+// An empty folder of this process's and test's own (see uniqueTempPath).
+fs::path scratchFolder(const std::string& prefix)
+{
+    const fs::path folder = fs::absolute(vxtest::uniqueTempPath(prefix));
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isPng(const std::string& bytes)
+{
+    return bytes.size() >= 16 && bytes.substr(0, 8) == "\x89PNG\r\n\x1a\n" &&
+           bytes.substr(bytes.size() - 8) == "IEND\xae\x42\x60\x82";
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A file held open by another program, as `access` with `share`.
+struct HeldOpen {
+    HeldOpen(const fs::path& file, DWORD access, DWORD share)
+        : handle(CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~HeldOpen()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    HANDLE handle;
+};
+
+// A \\?\ name reaches the system as it is: "keep.png." is not keep.png.
+TEST(VxhostCli, APngToAVerbatimNameGoesToThatNameAsItIs)
+{
+    const fs::path folder = scratchFolder("vxhost_cli_verbatim");
+    std::ofstream(folder / "keep.png", std::ios::binary) << "keep";
+    const std::string dotted = "\\\\?\\" + (folder / "keep.png").string() + ".";
+    const auto result = paintHatchesTo(dotted);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(contentOf((folder / "keep.png").string()) == "keep"); // not printed: maybe a picture
+    EXPECT_TRUE(isPng(contentOf(dotted)));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"keep.png", "keep.png."}));
+    DeleteFileW(widen(dotted).c_str());
+}
+
+// Another program holds the file open and lets others write it, not
+// replace it: the picture is written into that file.
+TEST(VxhostCli, APngToAFileAnotherProgramHoldsOpenIsWrittenInPlace)
+{
+    const fs::path folder = scratchFolder("vxhost_cli_held_open");
+    const fs::path png = folder / "a.png";
+    std::ofstream(png, std::ios::binary) << "old";
+    const HeldOpen held(png, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_NE(held.handle, INVALID_HANDLE_VALUE) << GetLastError();
+    const auto result = paintHatchesTo(png.string());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    char start[8] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(held.handle, start, sizeof start, &read, nullptr));
+    EXPECT_EQ(std::string(start, read), "\x89PNG\r\n\x1a\n"); // in the file the program has open
+    EXPECT_TRUE(isPng(contentOf(png.string())));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"a.png"});
+}
+
+TEST(VxhostCli, APngToAFolderIsRefused)
+{
+    const fs::path folder = scratchFolder("vxhost_cli_folder");
+    for (const std::string& name : {folder.string(), folder.string() + "\\"}) {
+        SCOPED_TRACE(name);
+        const auto result = paintHatchesTo(name);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("vxhost: cannot write \"", 0), 0u) << result.err;
+        EXPECT_TRUE(endsWith(result.err, ": it is a folder\n")) << result.err;
+        EXPECT_TRUE(namesIn(folder).empty());
+    }
+}
+
+// The module file being painted, where it cannot be replaced, is not
+// written in place either: that would take its code away.
+TEST(VxhostCli, APngOverTheLoadedModuleFileIsRefused)
+{
+    const std::string original = contentOf(gui);
+    for (const bool heldOpen : {false, true}) {
+        SCOPED_TRACE(heldOpen ? "held open by another program that lets others write it" : "loaded only");
+        const fs::path folder = scratchFolder(heldOpen ? "vxhost_cli_loaded_held" : "vxhost_cli_loaded");
+        const fs::path module = folder / "VX-GUI-SDK3.sem";
+        fs::copy_file(gui, module);
+        std::optional<HeldOpen> held;
+        if (heldOpen) {
+            held.emplace(module, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            ASSERT_NE(held->handle, INVALID_HANDLE_VALUE) << GetLastError();
+        }
+        const auto result = vxtest::runVxhost(
+            {"paint", module.string(), "VX-Hatches-SDK3", "--rect", "0,20,0,110", "--png", module.string()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("vxhost: cannot write \"", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(": it is loaded by vxhost and is not written in place ("), std::string::npos)
+            << result.err;
+        EXPECT_TRUE(endsWith(result.err, ")\n")) << result.err;
+        EXPECT_TRUE(contentOf(module.string()) == original);
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"VX-GUI-SDK3.sem"});
+    }
+}
+
+// A file's DACL in SDDL, or "" where it cannot be read.
+std::string daclOf(const fs::path& file)
+{
+    const HeldOpen open(file, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(open.handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+            &descriptor) != ERROR_SUCCESS)
+        return "";
+    wchar_t* text = nullptr;
+    std::string sddl;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+            &text, nullptr))
+        sddl = vxhost::utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(text)));
+    LocalFree(text);
+    LocalFree(descriptor);
+    return sddl;
+}
+
+TEST(VxhostCli, APngKeepsTheDaclOfTheFileItReplaces)
+{
+    const fs::path folder = scratchFolder("vxhost_cli_dacl");
+    const fs::path png = folder / "a.png";
+    std::ofstream(png, std::ios::binary) << "old";
+    std::ofstream(folder / "b.png", std::ios::binary) << "new";
+    // All access for everyone, nothing inherited: not what a new file gets.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &descriptor,
+        nullptr));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+    std::wstring name = png.wstring();
+    const DWORD set = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+    LocalFree(descriptor);
+    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+    const std::string kept = daclOf(png);
+    ASSERT_NE(kept, "");
+    ASSERT_NE(kept, daclOf(folder / "b.png"));
+    fs::remove(folder / "b.png");
+
+    const auto result = paintHatchesTo(png.string());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(isPng(contentOf(png.string())));
+    EXPECT_EQ(daclOf(png), kept);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"a.png"});
 }
 #endif
 

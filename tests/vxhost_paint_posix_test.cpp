@@ -8,12 +8,18 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +47,7 @@ vxtest::CommandResult paint(const std::string& id, const std::vector<std::string
 
 std::string pngPath()
 {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = testing::TempDir() + "vxhost_paint_" + info->name() + ".png";
+    std::string path = vxtest::uniqueTempPath("vxhost_paint", ".png");
     std::remove(path.c_str());
     return path;
 }
@@ -186,8 +191,7 @@ struct Folder {
 
     Folder()
     {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        const fs::path folder = fs::path(testing::TempDir()) / (std::string("vxhost_paint_") + info->name());
+        const fs::path folder = vxtest::uniqueTempPath("vxhost_paint");
         remove(folder);
         fs::create_directories(folder);
         // Open to the user vxhost may run as.
@@ -384,24 +388,28 @@ TEST(VxhostPaint, AFailedPngLeavesNoFileAndAnEarlierOneAsItWas)
     }
 }
 
-TEST(VxhostPaint, AFolderPathWithNoRoomForTheTemporaryNameKeepsTheTarget)
+TEST(VxhostPaint, ATargetWhosePathFitsIsWrittenHoweverLongItsFolder)
 {
-    // Only want of permission lets the picture be written in place. Here the
-    // temporary name does not fit, and a size limit would leave a picture
-    // written in place empty: the earlier file stays.
+    // A folder of 4,080 characters, a target of 4,086 ("/a.png"): no
+    // temporary file's full name would fit beside it, but that name is
+    // never spelt out.
     const Folder scratch;
-    // Folders of 200 characters up to a path of 4085: "/a.png" still fits
-    // PATH_MAX (4096 with the string's end), no temporary name does.
     std::string deep = scratch.path;
-    while (deep.size() < 4085 - 201)
+    while (deep.size() < 4080 - 201)
         deep += std::string(200, 'd') + "/";
-    deep += std::string(4085 - deep.size(), 'e');
+    deep += std::string(4080 - deep.size(), 'e');
     fs::create_directories(deep);
     const std::string target = deep + "/a.png";
-    putFile(target, "old", readWrite);
-    expectNotWritten(paintHatchesTo(target, vxtest::Restrictions{0, false}), "File name too long");
-    EXPECT_EQ(contentOf(target), "old");
-    EXPECT_EQ(namesIn(deep), Lines{"a.png"});
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "an earlier file" : "a new file");
+        if (earlier)
+            putFile(target, "old", readWrite);
+        const auto result = paintHatchesTo(target);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(isHatchesPng(target));
+        EXPECT_EQ(namesIn(deep), Lines{"a.png"});
+    }
 }
 
 TEST(VxhostPaint, APngOverTheModuleFileBeingPaintedReplacesItOrIsRefused)
@@ -445,7 +453,7 @@ TEST(VxhostPaint, APngOverTheModuleFileBeingPaintedReplacesItOrIsRefused)
     }
 }
 
-// ---- Standard streams and open files, by name
+// ---- Names of vxhost's own descriptors
 
 std::string shellQuoted(const std::string& text)
 {
@@ -462,10 +470,11 @@ int runShell(const std::string& folder, const std::string& line)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string paintHatchesLine(const std::string& png)
+// The command line that paints the hatches to pngWord, a word of the shell.
+std::string paintHatchesLine(const std::string& pngWord)
 {
     return shellQuoted(VXHOST_PATH) + " paint " + shellQuoted(vxtest::modulePath("VX-GUI-SDK3.sem")) +
-           " VX-Hatches-SDK3 --rect 0,20,0,110 --png " + shellQuoted(png);
+           " VX-Hatches-SDK3 --rect 0,20,0,110 --png " + pngWord;
 }
 
 ino_t inodeOf(const std::string& path)
@@ -486,23 +495,31 @@ bool endsInHatchesPng(const std::string& text, const std::string& scratchFile)
     return isHatchesPng(scratchFile) && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-TEST(VxhostPaint, StandardStreamsAreWrittenThroughVxhostsOwnAfterWhatItPrinted)
+TEST(VxhostPaint, EveryNameOfItsOwnDescriptorWritesThroughIt)
 {
-    // Each redirected to "log", which already holds a line: the picture
-    // follows the line and what vxhost printed there, in the same file.
+    // The descriptor named is open on "log", which holds a line, for
+    // appending: the picture follows the line, and the call log where
+    // standard output is the same open file, in the same file. vxhost is
+    // started by exec, so $$ is its own process.
     struct Case {
         const char* name;
-        const char* png;
+        const char* png; // a word of the shell
         const char* redirections;
-        bool callLogBefore; // standard output carries the call log
+        bool callLogBefore; // standard output is the log's open file too
     };
     const Case cases[] = {
         {"standard output", "/dev/stdout", ">> log 2> err", true},
         {"its descriptor", "/dev/fd/1", ">> log 2> err", true},
         {"its descriptor in proc", "/proc/self/fd/1", ">> log 2> err", true},
+        {"its descriptor in the thread's proc", "/proc/thread-self/fd/1", ">> log 2> err", true},
+        {"its descriptor under the process's number", "/proc/$$/fd/1", ">> log 2> err", true},
+        {"its descriptor in the task folder", "/proc/$$/task/$$/fd/1", ">> log 2> err", true},
         {"a link to standard output", "link", ">> log 2> err", true},
         {"standard error", "/dev/stderr", "> /dev/null 2>> log", false},
         {"standard error when standard output is a pipe", "/dev/stderr", "2>> log | cat > /dev/null", false},
+        {"another descriptor", "/dev/fd/3", "3>> log > /dev/null 2> err", false},
+        {"another descriptor in proc", "/proc/self/fd/5", "5>> log > /dev/null 2> err", false},
+        {"standard output under another number", "/dev/fd/3", ">> log 3>&1 2> err", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,7 +529,7 @@ TEST(VxhostPaint, StandardStreamsAreWrittenThroughVxhostsOwnAfterWhatItPrinted)
         putFile(folder + "err", "", readWrite);
         fs::create_symlink("/dev/stdout", folder + "link");
         const ino_t log = inodeOf(folder + "log");
-        EXPECT_EQ(runShell(folder, paintHatchesLine(c.png) + " " + c.redirections), 0);
+        EXPECT_EQ(runShell(folder, "exec " + paintHatchesLine(c.png) + " " + c.redirections), 0);
         const std::string text = contentOf(folder + "log");
         EXPECT_EQ(inodeOf(folder + "log"), log); // the same file, not a new one
         EXPECT_EQ(text.rfind(c.callLogBefore ? "old\nGdiplusStartup " : "old\n\x89PNG", 0), 0u) << text.substr(0, 40);
@@ -522,18 +539,75 @@ TEST(VxhostPaint, StandardStreamsAreWrittenThroughVxhostsOwnAfterWhatItPrinted)
     }
 }
 
-TEST(VxhostPaint, AnotherOpenFileByItsDescriptorsNameIsWrittenInPlace)
+TEST(VxhostPaint, ADescriptorNotOpenForWritingFailsAndChangesNothing)
 {
-    for (const char* name : {"/dev/fd/3", "/proc/self/fd/3"}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* png;
+        const char* redirection;
+    };
+    for (const Case& c : {Case{"/dev/stdin", "< in.txt"}, Case{"/proc/self/fd/0", "< in.txt"},
+             Case{"/dev/fd/3", "3< in.txt"}}) {
+        SCOPED_TRACE(c.png);
         const Folder scratch;
         const std::string& folder = scratch.path;
-        putFile(folder + "other.png", "old", readWrite);
-        const ino_t other = inodeOf(folder + "other.png");
-        EXPECT_EQ(runShell(folder, paintHatchesLine(name) + " 3>> other.png > /dev/null"), 0);
-        EXPECT_EQ(inodeOf(folder + "other.png"), other);
-        EXPECT_TRUE(isHatchesPng(folder + "other.png"));
-        EXPECT_EQ(namesIn(folder), Lines{"other.png"});
+        putFile(folder + "in.txt", "in\n", readWrite);
+        EXPECT_EQ(runShell(folder, paintHatchesLine(c.png) + " " + c.redirection + " > /dev/null 2> err"), 1);
+        EXPECT_EQ(contentOf(folder + "err"), std::string("vxhost: cannot write \"") + c.png + "\": Bad file descriptor\n");
+        EXPECT_EQ(contentOf(folder + "in.txt"), "in\n");
+        EXPECT_EQ(namesIn(folder), (Lines{"err", "in.txt"}));
+    }
+}
+
+// ---- The system's protections, and files that cannot be replaced
+
+// Whether the system keeps links and files in sticky folders from other
+// users, as common systems do; the reason when it does not.
+std::optional<std::string> stickyFolderProtectionsOff()
+{
+    for (const char* name : {"protected_symlinks", "protected_regular", "protected_fifos"}) {
+        const std::string value = contentOf(std::string("/proc/sys/fs/") + name);
+        if (value.empty() || value[0] < '1' || value[0] > '2')
+            return std::string("fs.") + name + " is not on here (" + (value.empty() ? "unreadable" : value.substr(0, 1)) +
+                   "), and only root can turn it on";
+    }
+    return std::nullopt;
+}
+
+// Makes a symbolic link owned by another user.
+void linkOf(uid_t owner, const std::string& to, const std::string& link)
+{
+    fs::create_symlink(to, link);
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0) << std::strerror(errno);
+}
+
+constexpr uid_t nobody = 65534;
+constexpr uid_t daemonUser = 1; // a user neither vxhost's nor the folder's
+
+TEST(VxhostPaint, ALinkAnotherUserPlacedInASharedFolderIsNotFollowed)
+{
+    // The classic attack through a shared temporary folder: a user's link
+    // to root's file, or to a name where root would make one. Root runs
+    // vxhost; the system refuses to follow the link.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's link needs root to be made";
+    if (const auto off = stickyFolderProtectionsOff())
+        GTEST_SKIP() << *off;
+    struct Case {
+        const char* name;
+        const char* to; // in the scratch folder
+    };
+    for (const Case& c : {Case{"to root's file", "victim.txt"}, Case{"to no file yet", "new.png"}}) {
+        SCOPED_TRACE(c.name);
+        const Folder scratch;
+        const std::string& folder = scratch.path;
+        putFile(folder + "victim.txt", "SECRET\n", ownerAndGroup);
+        fs::create_directory(folder + "shared");
+        fs::permissions(folder + "shared", fs::perms::all | fs::perms::sticky_bit);
+        linkOf(nobody, folder + c.to, folder + "shared/out.png");
+        expectNotWritten(paintHatchesTo(folder + "shared/out.png"), "Permission denied");
+        EXPECT_EQ(contentOf(folder + "victim.txt"), "SECRET\n");
+        EXPECT_EQ(namesIn(folder), (Lines{"shared", "victim.txt"}));
+        EXPECT_EQ(namesIn(folder + "shared"), Lines{"out.png"});
     }
 }
 
@@ -542,7 +616,8 @@ TEST(VxhostPaint, AWritableFileThatCannotBeReplacedIsWrittenInPlace)
     if (geteuid() != 0)
         GTEST_SKIP() << "another user's file and a mount need root to be made";
     // Another user's 0666 file in a sticky folder: vxhost, as user nobody,
-    // may write it but not rename over it (EPERM).
+    // may write it but not rename over it (EPERM); the system may keep it
+    // from being created, but not from being written.
     {
         SCOPED_TRACE("another user's file in a sticky folder");
         const Folder scratch;
@@ -550,6 +625,7 @@ TEST(VxhostPaint, AWritableFileThatCannotBeReplacedIsWrittenInPlace)
         const auto result = paintCase(scratch, "another user's file in a sticky folder",
             [](const std::string& f) {
                 putFile(f + "a.png", "old", readWrite);
+                ASSERT_EQ(::chown((f + "a.png").c_str(), daemonUser, daemonUser), 0);
                 fs::permissions(f, fs::perms::all | fs::perms::sticky_bit);
             },
             vxtest::Restrictions{-1, true});
@@ -559,6 +635,35 @@ TEST(VxhostPaint, AWritableFileThatCannotBeReplacedIsWrittenInPlace)
             EXPECT_EQ(namesIn(folder), Lines{"a.png"});
             EXPECT_TRUE(isHatchesPng(folder + "a.png"));
         }
+    }
+    // The same as a FIFO, which a reader is waiting on.
+    {
+        SCOPED_TRACE("another user's FIFO in a sticky folder");
+        const Folder scratch;
+        const std::string& folder = scratch.path;
+        int reader = -1;
+        const auto result = paintCase(scratch, "another user's FIFO in a sticky folder",
+            [&reader](const std::string& f) {
+                ASSERT_EQ(::mkfifo((f + "a.png").c_str(), 0666), 0);
+                ASSERT_EQ(::chmod((f + "a.png").c_str(), 0666), 0);
+                ASSERT_EQ(::chown((f + "a.png").c_str(), daemonUser, daemonUser), 0);
+                fs::permissions(f, fs::perms::all | fs::perms::sticky_bit);
+                reader = ::open((f + "a.png").c_str(), O_RDONLY | O_NONBLOCK);
+            },
+            vxtest::Restrictions{-1, true});
+        if (result) {
+            ASSERT_GE(reader, 0);
+            std::string got;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+                got.append(buffer, static_cast<size_t>(n));
+            EXPECT_EQ(result->status, 0) << result->err;
+            EXPECT_EQ(result->err, "");
+            EXPECT_TRUE(endsInHatchesPng(got, folder + "picture.png"));
+            EXPECT_EQ(got.rfind("\x89PNG", 0), 0u);
+        }
+        if (reader >= 0)
+            ::close(reader);
     }
     // A file mounted on its own, as a one-file container volume: renaming
     // over a mount point is refused (EBUSY).
@@ -584,71 +689,226 @@ TEST(VxhostPaint, AWritableFileThatCannotBeReplacedIsWrittenInPlace)
     }
 }
 
-TEST(VxhostPaint, AnEndingSignalDuringTheWriteLeavesNoTemporaryFile)
+// ---- What a replacement keeps
+
+// A file's extended attribute, or nothing.
+std::optional<std::string> attributeOf(const std::string& path, const char* name)
 {
-    // A picture large enough to take a while to write; the signal is sent
-    // once the temporary file is there. A run that has ended before it
-    // arrives is repeated.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
+    char value[1024];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::nullopt : std::optional<std::string>(std::string(value, static_cast<size_t>(n)));
+}
+
+// An ACL as the system stores it: entries of tag, permissions and id.
+std::string aclBytes(std::initializer_list<std::array<uint32_t, 3>> entries)
+{
+    std::string bytes;
+    const auto put = [&bytes](uint32_t value, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4); // version
+    for (const auto& entry : entries) {
+        put(entry[0], 2);
+        put(entry[1], 2);
+        put(entry[2], 4);
+    }
+    return bytes;
+}
+
+constexpr uint32_t anyone = 0xFFFFFFFF;
+constexpr uint32_t userObject = 0x01, namedUser = 0x02, groupObject = 0x04, mask = 0x10, other = 0x20;
+
+TEST(VxhostPaint, AReplacementKeepsTheFilesExtendedAttributesAndItsAcl)
+{
+    const std::string ownerAndNobody = aclBytes({{userObject, 6, anyone}, {namedUser, 6, nobody},
+        {groupObject, 4, anyone}, {mask, 6, anyone}, {other, 0, anyone}});
+    struct Case {
+        const char* name;
+        bool fileAttributes; // user.origin and an ACL that lets user nobody write
+        bool folderDefaultAcl; // that lets user nobody read
+    };
+    const Case cases[] = {
+        {"a file with an origin and an ACL", true, false},
+        {"the same in a folder with its own default ACL", true, true},
+        {"a file without, in a folder with a default ACL", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const Folder scratch;
         const std::string& folder = scratch.path;
-        putFile(folder + "a.png", "old", readWrite);
-        bool signalled = false;
-        for (int attempt = 0; attempt < 3 && !signalled; ++attempt) {
-            const std::string png = folder + "a.png";
-            const std::string gui = vxtest::modulePath("VX-GUI-SDK3.sem");
-            std::vector<std::string> args = {VXHOST_PATH, "paint", gui, "VX-Hatches-SDK3", "--rect", "0,16384,0,4096",
-                "--png", png};
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t files;
-            posix_spawn_file_actions_init(&files);
-            posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawnattr_t attributes;
-            posix_spawnattr_init(&attributes);
-            sigset_t none;
-            sigset_t endings;
-            sigemptyset(&none);
-            sigemptyset(&endings);
-            sigaddset(&endings, signal);
-            posix_spawnattr_setsigdefault(&attributes, &endings);
-            posix_spawnattr_setsigmask(&attributes, &none);
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-            pid_t pid = 0;
-            ASSERT_EQ(posix_spawn(&pid, VXHOST_PATH, &files, &attributes, argv.data(), environ), 0);
-            posix_spawn_file_actions_destroy(&files);
-            posix_spawnattr_destroy(&attributes);
-
-            // Waits for the temporary file, at most a minute: a bound on a hang only.
-            int status = 0;
-            bool ended = false;
-            for (int poll = 0; poll < 60000 && !ended; ++poll) {
-                const Lines names = namesIn(folder);
-                if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".tmp"); })) {
-                    ::kill(pid, signal);
-                    break;
-                }
-                ended = ::waitpid(pid, &status, WNOHANG) == pid;
-                if (!ended)
-                    ::usleep(1000);
-            }
-            if (!ended) {
-                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            }
-            signalled = WIFSIGNALED(status);
-            if (signalled) {
-                EXPECT_EQ(WTERMSIG(status), signal);
-            } else {
-                EXPECT_EQ(WEXITSTATUS(status), 0); // done before the signal: the picture is there
-            }
-            EXPECT_EQ(namesIn(folder), Lines{"a.png"});
-            // The earlier file, or, when the signal came after it was replaced, the picture.
-            EXPECT_TRUE(contentOf(png) == "old" || contentOf(png).rfind("\x89PNG", 0) == 0);
+        const std::string png = folder + "a.png";
+        putFile(png, "old", ownerAndGroup);
+        if (c.fileAttributes &&
+            (::setxattr(png.c_str(), "user.origin", "camera", 6, 0) != 0 ||
+                ::setxattr(png.c_str(), "system.posix_acl_access", ownerAndNobody.data(), ownerAndNobody.size(), 0) != 0)) {
+            std::printf("note: %s: not run, no extended attributes or ACLs here (%s)\n", c.name, std::strerror(errno));
+            continue;
         }
-        EXPECT_TRUE(signalled);
+        const std::string folderAcl = aclBytes({{userObject, 7, anyone}, {namedUser, 5, nobody},
+            {groupObject, 5, anyone}, {mask, 5, anyone}, {other, 5, anyone}});
+        if (c.folderDefaultAcl &&
+            ::setxattr(folder.c_str(), "system.posix_acl_default", folderAcl.data(), folderAcl.size(), 0) != 0) {
+            std::printf("note: %s: not run, no default ACLs here (%s)\n", c.name, std::strerror(errno));
+            continue;
+        }
+        const auto origin = attributeOf(png, "user.origin");
+        const auto acl = attributeOf(png, "system.posix_acl_access");
+        const fs::perms mode = fs::status(png).permissions();
+        const auto result = paintHatchesTo(png);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(isHatchesPng(png));
+        EXPECT_EQ(attributeOf(png, "user.origin"), origin);
+        EXPECT_EQ(attributeOf(png, "system.posix_acl_access"), acl);
+        EXPECT_EQ(fs::status(png).permissions(), mode);
+        EXPECT_EQ(namesIn(folder), Lines{"a.png"});
+    }
+}
+
+TEST(VxhostPaint, ATemporaryFileThatCannotBeRemovedIsNamed)
+{
+    // A folder that takes new files but lets none go (append-only): neither
+    // the replace nor the removal is let through. The picture stays in the
+    // temporary file, which the message names; the target is as it was.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "an append-only folder needs root to be made";
+    const Folder scratch;
+    const std::string& folder = scratch.path;
+    putFile(folder + "a.png", "old", readWrite);
+    const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(handle, 0);
+    int flags = 0;
+    if (::ioctl(handle, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_APPEND_FL, ::ioctl(handle, FS_IOC_SETFLAGS, &flags)) != 0) {
+        ::close(handle);
+        GTEST_SKIP() << "no append-only folders here (" << std::strerror(errno) << ")";
+    }
+    const auto result = paintHatchesTo(folder + "a.png");
+    flags &= ~FS_APPEND_FL;
+    ::ioctl(handle, FS_IOC_SETFLAGS, &flags);
+    ::close(handle);
+
+    const Lines names = namesIn(folder);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], "a.png");
+    const std::string& temporary = names[0];
+    EXPECT_TRUE(temporary.starts_with(".vxhost-") && temporary.ends_with(".tmp")) << temporary;
+    EXPECT_TRUE(isHatchesPng(folder + temporary));
+    EXPECT_EQ(contentOf(folder + "a.png"), "old");
+    const std::string named = fs::canonical(folder).string() + "/" + temporary;
+    expectNotWritten(result, "Operation not permitted; the temporary file " + named +
+                                 " is left behind (Operation not permitted)");
+}
+
+// ---- Signals
+
+// A file's name ending in ".tmp" was made in the watched folder.
+bool temporaryFileMade(int watch)
+{
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && std::string(event->name).ends_with(".tmp"))
+            return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    return false;
+}
+
+TEST(VxhostPaint, AnEndingSignalDuringTheWriteLeavesNoTemporaryFile)
+{
+    // vxhost is held still as soon as its temporary file is made, then
+    // signalled and let go. A run that ended before it was held is
+    // repeated. The temporary file is never open to others where the file
+    // it replaces is not (0600).
+    struct Case {
+        const char* name;
+        bool earlier; // an "a.png" that says "old"; else none
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const Case& c : {Case{"an earlier file", true}, Case{"a new file", false}}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + ", " + c.name);
+            const Folder scratch;
+            const std::string& folder = scratch.path;
+            const std::string png = folder + "a.png";
+            if (c.earlier)
+                putFile(png, "old", fs::perms::owner_read | fs::perms::owner_write);
+            bool signalled = false;
+            for (int attempt = 0; attempt < 3 && !signalled; ++attempt) {
+                const int watch = ::inotify_init1(IN_CLOEXEC);
+                ASSERT_GE(watch, 0);
+                ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+                std::vector<std::string> args = {VXHOST_PATH, "paint", vxtest::modulePath("VX-GUI-SDK3.sem"),
+                    "VX-Hatches-SDK3", "--rect", "0,1024,0,1024", "--png", png};
+                std::vector<char*> argv;
+                for (std::string& a : args)
+                    argv.push_back(a.data());
+                argv.push_back(nullptr);
+                posix_spawn_file_actions_t files;
+                posix_spawn_file_actions_init(&files);
+                posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+                posix_spawnattr_t attributes;
+                posix_spawnattr_init(&attributes);
+                sigset_t none;
+                sigset_t endings;
+                sigemptyset(&none);
+                sigemptyset(&endings);
+                sigaddset(&endings, signal);
+                posix_spawnattr_setsigdefault(&attributes, &endings);
+                posix_spawnattr_setsigmask(&attributes, &none);
+                posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+                pid_t pid = 0;
+                ASSERT_EQ(posix_spawn(&pid, VXHOST_PATH, &files, &attributes, argv.data(), environ), 0);
+                posix_spawn_file_actions_destroy(&files);
+                posix_spawnattr_destroy(&attributes);
+
+                // Until it is held or has ended, at most a minute: a bound on a hang only.
+                pollfd made{watch, POLLIN, 0};
+                int status = 0;
+                bool ended = false;
+                for (int poll = 0; poll < 600 && !ended; ++poll) {
+                    if (::poll(&made, 1, 100) == 1 && temporaryFileMade(watch)) {
+                        ::kill(pid, SIGSTOP);
+                        break;
+                    }
+                    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+                }
+                ::close(watch);
+                if (!ended) {
+                    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+                }
+                if (WIFSTOPPED(status)) {
+                    for (const std::string& name : namesIn(folder)) {
+                        if (c.earlier && name.ends_with(".tmp")) {
+                            EXPECT_EQ(fs::status(folder + name).permissions() & (fs::perms::group_all | fs::perms::others_all),
+                                fs::perms::none);
+                        }
+                    }
+                    ::kill(pid, signal);
+                    ::kill(pid, SIGCONT);
+                    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                }
+                signalled = WIFSIGNALED(status);
+                if (signalled) {
+                    EXPECT_EQ(WTERMSIG(status), signal);
+                    EXPECT_EQ(namesIn(folder), c.earlier ? Lines{"a.png"} : Lines{});
+                    if (c.earlier) {
+                        // The earlier file, or, when the signal came after it was replaced, the picture.
+                        EXPECT_TRUE(contentOf(png) == "old" || contentOf(png).rfind("\x89PNG", 0) == 0);
+                    }
+                } else {
+                    EXPECT_EQ(WEXITSTATUS(status), 0); // done before it was held: the picture is there
+                    EXPECT_EQ(namesIn(folder), Lines{"a.png"});
+                    // As it was, for the next run.
+                    if (c.earlier)
+                        putFile(png, "old", fs::perms::owner_read | fs::perms::owner_write);
+                    else
+                        std::remove(png.c_str());
+                }
+            }
+            EXPECT_TRUE(signalled);
+        }
     }
 }
 
