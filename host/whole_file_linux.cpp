@@ -353,9 +353,7 @@ struct Target::State {
     ~State()
     {
         const EndingSignalsBlocked blocked;
-        if (made)
-            removeMade();
-        removals.made[0] = '\0';
+        removeMade(); // named only while it is the file made and not kept
         removals.folder = -1;
     }
 
@@ -402,7 +400,6 @@ Target::Target(const std::string& path) : state(std::make_unique<State>())
     if (s.found.fd < 0) {
         if (errno != ENOENT || link)
             throw FileNotWritten(errnoMessage(errno));
-        s.signals.emplace();
         s.make(path);
     } else if (::fstat(s.found.fd, &s.file) != 0) {
         throw FileNotWritten(errnoMessage(errno));
@@ -425,8 +422,7 @@ Target::Target(const std::string& path) : state(std::make_unique<State>())
     s.kind = File;
     if (::access(procName(s.found.fd).c_str(), W_OK) != 0)
         s.notWritable = errnoMessage(errno);
-    if (!s.signals)
-        s.signals.emplace();
+    s.signals.emplace(); // the signals stay blocked until the files are named
     s.findFolder();
     removals.folder = s.folder.fd;
     if (s.made && s.name.size() < sizeof removals.made) {
